@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+namespace tumblin {
+
+// The full path of the running executable as the operating system names it, in its own bytes
+// (no encoding is assumed); empty where it cannot be read.
+[[nodiscard]] std::string executablePath();
+
+} // namespace tumblin
