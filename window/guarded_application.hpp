@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+
+namespace tumblin {
+
+// The application object. Every input event passes through notify(), so this is the one place
+// where an error raised by an event handler is caught and shown in the error box; the event
+// loop then goes on, and nothing the handler did is undone.
+class GuardedApplication : public QApplication {
+    Q_OBJECT
+public:
+    GuardedApplication(int& argc, char** argv, QString applicationTitle);
+
+    [[nodiscard]] const QString& applicationTitle() const { return title_; }
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    QString title_;
+};
+
+} // namespace tumblin

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QPixmap>
+#include <QWidget>
+
+namespace tumblin {
+
+// The large two-picture on/off switch. Only the user's input changes its state: a left press
+// anywhere in its area, or Ctrl+Alt+Z while it has the focus. Each change raises exactly one of
+// onOn or onOff, after the new state is stored.
+class PowerSwitch : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(bool stateOn READ stateOn WRITE setStateOn)
+public:
+    explicit PowerSwitch(QWidget* parent = nullptr);
+
+    [[nodiscard]] bool stateOn() const { return stateOn_; }
+    // Writing the current value does nothing; the other value is stored, repainted, then
+    // announced.
+    void setStateOn(bool on);
+    void toggle() { setStateOn(!stateOn_); }
+
+signals:
+    void onOn();
+    void onOff();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    bool stateOn_ = false;
+    QPixmap glyphOff_;
+    QPixmap glyphOn_;
+};
+
+} // namespace tumblin
