@@ -1,0 +1,217 @@
+#include "alarm_clock.hpp"
+#include "arming.hpp"
+#include "convert_error.hpp"
+#include "fake_clock.hpp"
+#include "fake_shutdown_request.hpp"
+#include "ticking.hpp"
+
+#include <gtest/gtest.h>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tumblin {
+namespace {
+
+using testing::at;
+using testing::FakeClock;
+using testing::FakeShutdownRequest;
+using testing::kTickMs;
+using testing::Moment;
+
+// A freshly started window at `startAt`: alarm 00:00:00, disabled, pending, caption
+// "Включить". The caption follows what the switch handlers return, as the window does, so it
+// keeps its text when a handler throws.
+class ArmingTest : public ::testing::Test {
+protected:
+    void startAt(Moment moment) {
+        fakeClock.setMoment(moment);
+        alarm.layoutApplied();
+        alarm.onAlarm = [this] {
+            firings.push_back(fakeClock.moment());
+            arming.alarmFired();
+        };
+    }
+
+    // The message of the error that ended the handler, if one did.
+    std::optional<std::string> switchOn(std::string_view hours, std::string_view minutes) {
+        try {
+            caption = arming.switchedOn(hours, minutes);
+        } catch (const ConvertError& error) {
+            return error.what();
+        }
+        return std::nullopt;
+    }
+
+    void switchOff() { caption = arming.switchedOff(); }
+
+    void tickUntil(Moment end) { ticker.runUntil(end); }
+
+    FakeClock fakeClock;
+    AlarmClock alarm{fakeClock.source(), [] { return std::string(":"); }};
+    FakeShutdownRequest shutdown;
+    Arming arming{alarm, shutdown};
+    std::string_view caption = kCaptionWhileDisarmed;
+    testing::Ticker ticker{fakeClock, alarm};
+    std::vector<Moment> firings;
+};
+
+struct FailedArming {
+    const char* name;
+    const char* hours;
+    const char* minutes;
+    const char* message;
+    TimeOfDay alarmTimeAfter;
+    bool pendingAfter; // at 15:00
+};
+
+void PrintTo(const FailedArming& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class ArmingFails : public ArmingTest, public ::testing::WithParamInterface<FailedArming> {};
+
+TEST_P(ArmingFails, AtTheFirstBadStepAndKeepsTheStepsBefore) {
+    const FailedArming& row = GetParam();
+    startAt(at(0, 15, 0));
+
+    EXPECT_EQ(switchOn(row.hours, row.minutes), row.message);
+    EXPECT_EQ(alarm.alarmTime(), row.alarmTimeAfter);
+    EXPECT_EQ(alarm.alarmPending(), row.pendingAfter);
+    EXPECT_FALSE(alarm.alarmEnabled());
+    EXPECT_EQ(caption, "Включить");
+
+    // The switch is still on; turning it off and on with good texts arms as usual.
+    switchOff();
+    EXPECT_EQ(caption, "Включить");
+    EXPECT_FALSE(alarm.alarmEnabled());
+    EXPECT_EQ(switchOn("16", "05"), std::nullopt);
+    EXPECT_EQ(caption, "Выключить");
+    EXPECT_EQ(alarm.alarmTime(), (TimeOfDay{16, 5, 0, 0}));
+    EXPECT_TRUE(alarm.alarmEnabled());
+    EXPECT_EQ(shutdown.requests, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ArmingFails,
+    ::testing::Values(
+        // 1: the hours text; nothing changes
+        FailedArming{"EmptyHours", "", "00", "'' is not a valid integer value", {0, 0, 0, 0}, true},
+        FailedArming{"HoursWithBlanks",
+                     " 7 ",
+                     "00",
+                     "' 7 ' is not a valid integer value",
+                     {0, 0, 0, 0},
+                     true},
+        // 2: the hour out of range, shown with the stored minute and second; nothing changes
+        FailedArming{"Hour24", "24", "00", "'24:0:0' is not a valid time", {0, 0, 0, 0}, true},
+        FailedArming{"HourMinus1", "-1", "00", "'-1:0:0' is not a valid time", {0, 0, 0, 0}, true},
+        FailedArming{"Hour300", "300", "00", "'300:0:0' is not a valid time", {0, 0, 0, 0}, true},
+        FailedArming{"HourHexFF", "$FF", "00", "'255:0:0' is not a valid time", {0, 0, 0, 0}, true},
+        // 3: the minutes text; the hour stays stored and pending follows it (07:00 has passed)
+        FailedArming{
+            "BadMinutes", "7", "3O", "'3O' is not a valid integer value", {7, 0, 0, 0}, false},
+        FailedArming{
+            "EmptyMinutes", "7", "", "'' is not a valid integer value", {7, 0, 0, 0}, false},
+        // 4: the minute out of range, shown with the new hour
+        FailedArming{"Minute60", "7", "60", "'7:60:0' is not a valid time", {7, 0, 0, 0}, false},
+        FailedArming{
+            "MinuteMinus1", "23", "-1", "'23:-1:0' is not a valid time", {23, 0, 0, 0}, true}),
+    [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
+
+struct GoodArming {
+    const char* name;
+    const char* hours;
+    const char* minutes;
+    TimeOfDay alarmTime;
+};
+
+void PrintTo(const GoodArming& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class ArmingSucceeds : public ArmingTest, public ::testing::WithParamInterface<GoodArming> {};
+
+TEST_P(ArmingSucceeds, SetsTheAlarmAndEnablesIt) {
+    startAt(at(0, 15, 0));
+    EXPECT_EQ(switchOn(GetParam().hours, GetParam().minutes), std::nullopt);
+    EXPECT_EQ(caption, "Выключить");
+    EXPECT_EQ(alarm.alarmTime(), GetParam().alarmTime);
+    EXPECT_TRUE(alarm.alarmEnabled());
+    EXPECT_EQ(shutdown.requests, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ArmingSucceeds,
+                         ::testing::Values(GoodArming{"StartTexts", "00", "00", {0, 0, 0, 0}},
+                                           GoodArming{"LastMinute", "23", "59", {23, 59, 0, 0}},
+                                           GoodArming{"Hex", "$17", "0x3B", {23, 59, 0, 0}},
+                                           GoodArming{"BlankAndSign", " 7", "+5", {7, 5, 0, 0}},
+                                           GoodArming{"ZeroForms", "-0", "007", {0, 7, 0, 0}}),
+                         [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
+
+TEST_F(ArmingTest, SwitchingOffOnlyDisables) {
+    startAt(at(0, 15, 0));
+    ASSERT_EQ(switchOn("16", "00"), std::nullopt);
+    // Pending was worked out at 15:00; from 17:00 on, working it out again would clear it.
+    fakeClock.setMoment(at(0, 17, 0));
+
+    switchOff();
+    EXPECT_EQ(caption, "Включить");
+    EXPECT_FALSE(alarm.alarmEnabled());
+    EXPECT_EQ(alarm.alarmTime(), (TimeOfDay{16, 0, 0, 0}));
+    EXPECT_TRUE(alarm.alarmPending());
+    EXPECT_EQ(shutdown.requests, 0);
+}
+
+TEST_F(ArmingTest, FiringRequestsOnePowerOffAndStaysArmed) {
+    startAt(at(0, 15, 0));
+    ASSERT_EQ(switchOn("16", "00"), std::nullopt);
+    const bool pending = alarm.alarmPending();
+
+    arming.alarmFired();
+    EXPECT_EQ(shutdown.requests, 1);
+    EXPECT_TRUE(alarm.alarmEnabled());
+    EXPECT_EQ(alarm.alarmTime(), (TimeOfDay{16, 0, 0, 0}));
+    EXPECT_EQ(alarm.alarmPending(), pending);
+    EXPECT_EQ(caption, "Выключить");
+}
+
+TEST_F(ArmingTest, StartTextsArmedInTheAfternoonPowerOffAfterMidnight) {
+    startAt(at(0, 15, 0, 0, 123));
+    ASSERT_EQ(switchOn("00", "00"), std::nullopt);
+
+    tickUntil(at(0, 23, 59, 59, 999));
+    EXPECT_EQ(shutdown.requests, 0);
+    tickUntil(at(1, 0, 5));
+    EXPECT_EQ(shutdown.requests, 1);
+    ASSERT_EQ(firings.size(), 1u);
+    EXPECT_LE(firings[0], at(1, 0, 0) + kTickMs);
+}
+
+TEST_F(ArmingTest, LastMinuteArmedInsideItPowersOffTheNextDay) {
+    startAt(at(0, 23, 59, 30));
+    ASSERT_EQ(switchOn("23", "59"), std::nullopt);
+
+    tickUntil(at(1, 23, 58, 59));
+    EXPECT_EQ(shutdown.requests, 0);
+    tickUntil(at(2, 0, 0));
+    EXPECT_EQ(shutdown.requests, 1);
+    ASSERT_EQ(firings.size(), 1u);
+    EXPECT_GE(firings[0], at(1, 23, 59));
+    EXPECT_LE(firings[0], at(1, 23, 59) + kTickMs);
+}
+
+TEST_F(ArmingTest, LeftArmedPowersOffAgainEachDay) {
+    startAt(at(0, 10, 0, 0, 42));
+    ASSERT_EQ(switchOn("14", "30"), std::nullopt);
+
+    tickUntil(at(3, 0, 0));
+    EXPECT_EQ(shutdown.requests, 3);
+    EXPECT_EQ(caption, "Выключить");
+    EXPECT_TRUE(alarm.alarmEnabled());
+}
+
+} // namespace
+} // namespace tumblin

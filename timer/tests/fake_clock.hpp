@@ -1,0 +1,56 @@
+#pragma once
+
+#include "alarm_clock.hpp"
+#include "time_of_day.hpp"
+
+#include <cstdint>
+#include <ostream>
+
+namespace tumblin {
+
+// So that a failed comparison of times of day reads as a time.
+inline void PrintTo(const TimeOfDay& t, std::ostream* out) {
+    *out << t.hour << ':' << t.minute << ':' << t.second << '.' << t.millisecond;
+}
+
+namespace testing {
+
+// Milliseconds of local wall-clock time counted from midnight of day 0. Day-cycle tests speak in
+// these moments so that a firing can be told apart by day.
+using Moment = std::int64_t;
+
+[[nodiscard]] constexpr Moment at(int day, int hour, int minute, int second = 0,
+                                  int millisecond = 0) {
+    return std::int64_t{day} * TimeOfDay::kMsPerDay +
+           TimeOfDay{hour, minute, second, millisecond}.msSinceMidnight();
+}
+
+inline void printMoment(Moment moment, std::ostream& out) {
+    out << "day " << moment / TimeOfDay::kMsPerDay << ' ';
+    PrintTo(TimeOfDay::fromMsSinceMidnight(moment), &out);
+}
+
+// The local clock of the tests: it moves only when a test advances it or sets it, so a day can be
+// run through in a blink and every change of the system clock (set back, set forward, a
+// daylight-saving switch) is a plain jump of local time.
+class FakeClock {
+public:
+    explicit FakeClock(Moment start = 0) : now_(start) {}
+
+    [[nodiscard]] Moment moment() const { return now_; }
+    [[nodiscard]] TimeOfDay timeOfDay() const { return TimeOfDay::fromMsSinceMidnight(now_); }
+
+    void advance(std::int64_t ms) { now_ += ms; }
+    void setMoment(Moment moment) { now_ = moment; }
+
+    // What the alarm clock reads as the local time of day.
+    [[nodiscard]] AlarmClock::TimeSource source() const {
+        return [this] { return timeOfDay(); };
+    }
+
+private:
+    Moment now_;
+};
+
+} // namespace testing
+} // namespace tumblin
