@@ -756,8 +756,10 @@ void PowerSwitchTest::throwingHandlerLeavesTheNewState_data() {
     QTest::newRow("toggle()") << Trigger::ToggleCall;
 }
 
-// An error raised by the on-handler passes out through the event handling to whoever delivered
-// the event; the switch stays on, shows it, and the next press turns it off.
+// An error raised by the on-handler passes out of the switch's event handling to whoever
+// delivered the event; the switch stays on, shows it, and the next press turns it off. The events
+// are handed straight to the switch: an exception unwinding through Qt's own delivery code skips
+// its clean-up, which the leak checker reports against Qt, not against the switch.
 void PowerSwitchTest::throwingHandlerLeavesTheNewState() {
     QFETCH(Trigger, trigger);
 
@@ -769,22 +771,21 @@ void PowerSwitchTest::throwingHandlerLeavesTheNewState() {
     PaintRecorder recorder;
     host->powerSwitch->installEventFilter(&recorder);
 
+    QObject& receiver = *host->powerSwitch;
     const QPoint centre(kSwitchSize.width() / 2, kSwitchSize.height() / 2);
     switch (trigger) {
     case Trigger::LeftPress: {
         QMouseEvent press =
             mouseEvent(QEvent::MouseButtonPress, Qt::LeftButton, centre, host->powerSwitch);
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                                 QApplication::sendEvent(host->powerSwitch, &press));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, receiver.event(&press));
         QMouseEvent release =
             mouseEvent(QEvent::MouseButtonRelease, Qt::LeftButton, centre, host->powerSwitch);
-        QApplication::sendEvent(host->powerSwitch, &release);
+        receiver.event(&release);
         break;
     }
     case Trigger::ToggleKey: {
         QKeyEvent key(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                                 QApplication::sendEvent(host->powerSwitch, &key));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, receiver.event(&key));
         break;
     }
     case Trigger::ToggleCall:
