@@ -1,23 +1,114 @@
 #include "power_switch.hpp"
 
+#include <QBitmap>
+#include <QColor>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPolygon>
+#include <cstdint>
 
 namespace tumblin {
 
+namespace {
+
+// A key with its modifiers is compared as a 16-bit shortcut code: the key code in the low byte
+// and Shift, Ctrl and Alt as the three top bits. Any other modifier (keypad, Meta) plays no part.
+constexpr std::uint16_t kShiftBit = 0x2000;
+constexpr std::uint16_t kCtrlBit = 0x4000;
+constexpr std::uint16_t kAltBit = 0x8000;
+// Ctrl+Alt+Z; Space, the usual toggle key of such a switch, deliberately does nothing.
+constexpr std::uint16_t kToggleKey = kCtrlBit | kAltBit | 0x5A;
+
+// For letters, digits and Space, Qt's key codes are the keyboard's virtual-key codes. A key
+// code that does not fit in the low byte makes the whole code 0, which matches no shortcut.
+constexpr std::uint16_t shortcutCode(int key, Qt::KeyboardModifiers modifiers) {
+    if (key <= 0 || key > 0xFF) {
+        return 0;
+    }
+    auto code = static_cast<std::uint16_t>(key);
+    if (modifiers.testFlag(Qt::ShiftModifier)) {
+        code |= kShiftBit;
+    }
+    if (modifiers.testFlag(Qt::ControlModifier)) {
+        code |= kCtrlBit;
+    }
+    if (modifiers.testFlag(Qt::AltModifier)) {
+        code |= kAltBit;
+    }
+    return code;
+}
+
+static_assert(shortcutCode(Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier) == kToggleKey);
+
+bool isToggleKey(const QKeyEvent& event) {
+    return shortcutCode(event.key(), event.modifiers()) == kToggleKey;
+}
+
+// The picture's transparent colour is the colour of its bottom-left pixel; the mask is made once
+// here so that painting only blends.
+QPixmap loadGlyph(const QString& path) {
+    const QImage image(path);
+    if (image.isNull()) {
+        return {};
+    }
+    const QRgb transparent = image.pixel(0, image.height() - 1);
+    QPixmap glyph = QPixmap::fromImage(image);
+    glyph.setMask(glyph.createMaskFromColor(QColor(transparent), Qt::MaskInColor));
+    return glyph;
+}
+
+// The classic focus rectangle: every other pixel along the rectangle's outermost pixels,
+// inverted, so it shows on any colour and drawing it twice removes it.
+void drawFocusDots(QPainter& painter, const QRect& area) {
+    QPolygon dots;
+    const auto addDot = [&](int x, int y) {
+        if ((x - area.left() + y - area.top()) % 2 == 0) {
+            dots << QPoint(x, y);
+        }
+    };
+    for (int x = area.left(); x <= area.right(); ++x) {
+        addDot(x, area.top());
+        if (area.bottom() != area.top()) {
+            addDot(x, area.bottom());
+        }
+    }
+    for (int y = area.top() + 1; y < area.bottom(); ++y) {
+        addDot(area.left(), y);
+        if (area.right() != area.left()) {
+            addDot(area.right(), y);
+        }
+    }
+    painter.save();
+    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    painter.setPen(QPen(Qt::white, 0));
+    painter.drawPoints(dots);
+    painter.restore();
+}
+
+} // namespace
+
 PowerSwitch::PowerSwitch(QWidget* parent)
-    : QWidget(parent), glyphOff_(QStringLiteral(":/glyph_off.xpm")),
-      glyphOn_(QStringLiteral(":/glyph_on.xpm")) {
+    : QWidget(parent), glyphOff_(loadGlyph(QStringLiteral(":/glyph_off.xpm"))),
+      glyphOn_(loadGlyph(QStringLiteral(":/glyph_on.xpm"))) {
+    // Tab reaches the switch; a left press focuses it in mousePressEvent, before toggling.
     setFocusPolicy(Qt::TabFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+QRect PowerSwitch::glyphArea() const {
+    const QSize size = glyph().size();
+    return {QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size};
 }
 
 void PowerSwitch::setStateOn(bool on) {
     if (on == stateOn_) {
         return;
     }
+    const QRect before = glyphArea();
     stateOn_ = on;
-    update();
+    update(before | glyphArea());
     if (on) {
         emit onOn();
     } else {
@@ -25,37 +116,60 @@ void PowerSwitch::setStateOn(bool on) {
     }
 }
 
+bool PowerSwitch::event(QEvent* event) {
+    // Claim the toggle combination before any shortcut of the window can take it, so that it
+    // arrives here as a key press.
+    if (event->type() == QEvent::ShortcutOverride && isToggleKey(*static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void PowerSwitch::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const QPixmap& glyph = stateOn_ ? glyphOn_ : glyphOff_;
-    painter.drawPixmap((width() - glyph.width()) / 2, (height() - glyph.height()) / 2, glyph);
+    painter.fillRect(rect(), palette().color(backgroundRole()));
+    const QRect area = glyphArea();
+    painter.drawPixmap(area.topLeft(), glyph());
+    if (hasFocus() && (focusPolicy() & Qt::TabFocus) != 0) {
+        drawFocusDots(painter, area);
+    }
 }
 
 void PowerSwitch::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
         return;
     }
-    setFocus(Qt::MouseFocusReason);
+    event->accept();
+    if ((focusPolicy() & Qt::TabFocus) != 0) {
+        setFocus(Qt::MouseFocusReason);
+    }
     toggle();
 }
 
+// The second press of a double click arrives as a double-click event; it toggles like the first.
+void PowerSwitch::mouseDoubleClickEvent(QMouseEvent* event) {
+    mousePressEvent(event);
+}
+
+// Every key-down counts, auto-repeats included; a matching key goes no further.
 void PowerSwitch::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Z &&
-        (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) ==
-            (Qt::ControlModifier | Qt::AltModifier)) {
-        toggle();
+    if (!isToggleKey(*event)) {
+        QWidget::keyPressEvent(event);
         return;
     }
-    QWidget::keyPressEvent(event);
+    event->accept();
+    toggle();
 }
 
 void PowerSwitch::focusInEvent(QFocusEvent* event) {
-    update();
+    update(glyphArea());
     QWidget::focusInEvent(event);
 }
 
 void PowerSwitch::focusOutEvent(QFocusEvent* event) {
-    update();
+    update(glyphArea());
     QWidget::focusOutEvent(event);
 }
 

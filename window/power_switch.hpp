@@ -7,7 +7,8 @@ namespace tumblin {
 
 // The large two-picture on/off switch. Only the user's input changes its state: a left press
 // anywhere in its area, or Ctrl+Alt+Z while it has the focus. Each change raises exactly one of
-// onOn or onOff, after the new state is stored.
+// onOn or onOff, after the new state is stored and its repaint requested; an exception from a
+// handler passes out to the caller and the new state stands.
 class PowerSwitch : public QWidget {
     Q_OBJECT
     Q_PROPERTY(bool stateOn READ stateOn WRITE setStateOn)
@@ -25,13 +26,19 @@ signals:
     void onOff();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    [[nodiscard]] const QPixmap& glyph() const { return stateOn_ ? glyphOn_ : glyphOff_; }
+    // Where the current picture lies: centred, the halves of the differences rounded towards 0.
+    [[nodiscard]] QRect glyphArea() const;
+
     bool stateOn_ = false;
     QPixmap glyphOff_;
     QPixmap glyphOn_;
