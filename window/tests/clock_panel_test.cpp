@@ -301,8 +301,15 @@ private slots:
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
     }
 
+    // The panel keeps its own font when the window around it sets another, as the main window
+    // does.
     void fontIsBoldSerifOf29Pixels() {
-        const QFontInfo info(ClockPanel::defaultFont());
+        QWidget window;
+        const auto* panel = new ClockPanel(&window);
+        QFont windowFont(QStringLiteral("Liberation Sans"));
+        windowFont.setPixelSize(11);
+        window.setFont(windowFont);
+        const QFontInfo info(panel->font());
         QVERIFY2(info.family() == "Times New Roman" || info.family() == "Liberation Serif",
                  qPrintable(info.family()));
         QVERIFY(info.bold());
@@ -511,6 +518,7 @@ private slots:
 
     void separatorIsTakenAgainWhenTheLocaleChanges() {
         Face face("19:05:09");
+        // Not a plain "." literal: g++ 12 warns falsely (-Wrestrict) on that assignment.
         face.separator = std::string(1, '.');
         // Read at start, not at every paint.
         face.panel->repaint();
