@@ -3,14 +3,55 @@
 #include "local_time.hpp"
 #include "time_separator.hpp"
 
+#include <QEvent>
+#include <QFontMetrics>
+#include <QPaintEvent>
 #include <QPainter>
+#include <algorithm>
 #include <utility>
 
 namespace tumblin {
 
+namespace {
+// Each of the two frames is one pixel wide, with no gap between them.
+constexpr int kFrameWidth = 1;
+constexpr int kInnerInset = 2 * kFrameWidth;
+constexpr int kCharacterHeight = 29;
+// Where the cells of the minute and of the second stand among the eight.
+constexpr int kFirstMinuteCell = 3;
+constexpr int kFirstSecondCell = 6;
+
+// Draws a one-pixel frame along `r`: the top and left edges in `topLeft`, the right and bottom
+// edges in `bottomRight`, which also takes the top-right and bottom-left corners, as Qt's Windows
+// style draws its own shades.
+void drawShade(QPainter& painter, const QRect& r, const QColor& topLeft,
+               const QColor& bottomRight) {
+    painter.fillRect(r.left(), r.top(), r.width() - 1, 1, topLeft);
+    painter.fillRect(r.left(), r.top() + 1, 1, r.height() - 2, topLeft);
+    painter.fillRect(r.right(), r.top(), 1, r.height(), bottomRight);
+    painter.fillRect(r.left(), r.bottom(), r.width() - 1, 1, bottomRight);
+}
+
+QString firstCharacterOf(const std::string& text) {
+    const QString all = QString::fromStdString(text);
+    if (all.isEmpty()) {
+        return QStringLiteral(":");
+    }
+    return all.left(all.at(0).isHighSurrogate() && all.size() > 1 ? 2 : 1);
+}
+} // namespace
+
 ClockPanel::ClockPanel(QWidget* parent)
     : QWidget(parent), now_(&localTimeOfDay), separator_(&timeSeparator),
       alarm_([this] { return now_(); }, [this] { return separator_(); }) {
+    // Every paint fills all the pixels it is given, so nothing behind the panel need be drawn.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    readSeparator();
+    setFont(defaultFont());
+    prepareGlyphs();
+    layOutCells();
+    rememberTime();
+
     alarm_.onAlarm = [this] { emit onAlarm(); };
     ticker_.setSingleShot(true);
     ticker_.setTimerType(Qt::PreciseTimer);
@@ -23,12 +64,26 @@ ClockPanel::ClockPanel(QWidget* parent)
     ticker_.start();
 }
 
+QFont ClockPanel::defaultFont() {
+    QFont font;
+    // Liberation Serif has the metrics of "Times New Roman"; naming it too keeps the face the
+    // same where fontconfig has no alias for "Times New Roman".
+    font.setFamilies({QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif")});
+    font.setPixelSize(kCharacterHeight);
+    font.setBold(true);
+    font.setStyleStrategy(QFont::NoSubpixelAntialias);
+    return font;
+}
+
 void ClockPanel::setTimeSource(AlarmClock::TimeSource now) {
     now_ = std::move(now);
 }
 
 void ClockPanel::setSeparatorSource(AlarmClock::SeparatorSource separator) {
     separator_ = std::move(separator);
+    readSeparator();
+    prepareGlyphs();
+    update();
 }
 
 void ClockPanel::setTicking(bool ticking) {
@@ -44,11 +99,171 @@ void ClockPanel::tick() {
     alarm_.check();
 }
 
-void ClockPanel::updateFace() {}
+void ClockPanel::updateFace() {
+    const TimeOfDay now = now_();
+    if (now.hour != shown_.hour) {
+        // repaint, not update: the new hour is drawn at once, within this tick. The full paint
+        // reads the time itself.
+        repaint();
+        return;
+    }
+    const bool minuteChanged = now.minute != shown_.minute;
+    const bool secondChanged = now.second != shown_.second;
+    shown_ = {now.hour, now.minute, now.second};
+    // repaint, not update: the tick draws at once instead of waiting for the event loop, and
+    // names only the cells that changed.
+    if (minuteChanged && secondChanged) {
+        repaint(minuteAndSecondCells_);
+    } else if (minuteChanged) {
+        repaint(minuteCells_);
+    } else if (secondChanged) {
+        repaint(secondCells_);
+    }
+}
 
-void ClockPanel::paintEvent(QPaintEvent*) {
+void ClockPanel::rememberTime() {
+    const TimeOfDay now = now_();
+    shown_ = {now.hour, now.minute, now.second};
+}
+
+void ClockPanel::readSeparator() {
+    separatorText_ = firstCharacterOf(separator_());
+}
+
+void ClockPanel::prepareGlyphs() {
+    const QFontMetrics metrics(font());
+    cellSize_ = QSize(metrics.horizontalAdvance(QStringLiteral("8")), metrics.height());
+    inkOverhang_ = {};
+    for (int glyph = 0; glyph < static_cast<int>(glyphs_.size()); ++glyph) {
+        const QString text =
+            glyph == kSeparatorGlyph ? separatorText_ : QString(QChar(u'0' + glyph));
+        const auto index = static_cast<std::size_t>(glyph);
+        glyphs_[index].setText(text);
+        glyphs_[index].setTextFormat(Qt::PlainText);
+        glyphs_[index].prepare(QTransform(), font());
+        glyphWidths_[index] = metrics.horizontalAdvance(text);
+        // How far the character's ink reaches beyond its cell; it is drawn unclipped.
+        const QRect ink = metrics.tightBoundingRect(text).translated(
+            (cellSize_.width() - glyphWidths_[index]) / 2, metrics.ascent());
+        inkOverhang_.setLeft(std::max(inkOverhang_.left(), -ink.left()));
+        inkOverhang_.setTop(std::max(inkOverhang_.top(), -ink.top()));
+        inkOverhang_.setRight(
+            std::max(inkOverhang_.right(), ink.left() + ink.width() - cellSize_.width()));
+        inkOverhang_.setBottom(
+            std::max(inkOverhang_.bottom(), ink.top() + ink.height() - cellSize_.height()));
+    }
+}
+
+void ClockPanel::layOutCells() {
+    const QRect inner = rect().adjusted(kInnerInset, kInnerInset, -kInnerInset, -kInnerInset);
+    const int innerRight = inner.left() + inner.width();
+    const int innerBottom = inner.top() + inner.height();
+    const int blockWidth = kCellCount * cellSize_.width();
+    // Integer division rounds towards zero, also for a panel too small for the block.
+    block_ =
+        QRect((inner.left() + innerRight - blockWidth) / 2,
+              (inner.top() + innerBottom - cellSize_.height()) / 2, blockWidth, cellSize_.height());
+    for (int cell = 0; cell < kCellCount; ++cell) {
+        cells_[static_cast<std::size_t>(cell)] =
+            QRect(block_.left() + cell * cellSize_.width(), block_.top(), cellSize_.width(),
+                  cellSize_.height());
+    }
+    const auto pair = [this](int first) {
+        return QRegion(cells_[static_cast<std::size_t>(first)].united(
+            cells_[static_cast<std::size_t>(first + 1)]));
+    };
+    secondCells_ = pair(kFirstSecondCell);
+    minuteCells_ = pair(kFirstMinuteCell);
+    // Two separate rectangles: the separator between them stays as it is.
+    minuteAndSecondCells_ = minuteCells_.united(secondCells_);
+}
+
+int ClockPanel::glyphOfCell(int cell) const {
+    switch (cell) {
+    case 0:
+        return shown_.hour / 10;
+    case 1:
+        return shown_.hour % 10;
+    case 3:
+        return shown_.minute / 10;
+    case 4:
+        return shown_.minute % 10;
+    case 6:
+        return shown_.second / 10;
+    case 7:
+        return shown_.second % 10;
+    default:
+        return kSeparatorGlyph;
+    }
+}
+
+void ClockPanel::paintEvent(QPaintEvent* event) {
+    const QRegion& region = event->region();
+    const QRect bounds = region.boundingRect();
+    if (bounds.contains(rect()) && QRegion(rect()).subtracted(region).isEmpty()) {
+        // A paint of the whole face shows the time of day as it is now.
+        rememberTime();
+    }
+
     QPainter painter(this);
-    painter.fillRect(rect(), palette().button());
+    if (!block_.contains(bounds)) {
+        painter.fillRect(rect(), palette().button());
+        drawFrames(painter);
+    }
+    painter.setFont(font());
+    painter.setPen(Qt::red);
+    // In order, so that where a character reaches into the next cell that cell covers it, as in
+    // a paint of the whole face. Qt clips everything to the region being painted.
+    for (int cell = 0; cell < kCellCount; ++cell) {
+        if (region.intersects(cells_[static_cast<std::size_t>(cell)].marginsAdded(inkOverhang_))) {
+            drawCell(painter, cell);
+        }
+    }
+}
+
+void ClockPanel::drawFrames(QPainter& painter) const {
+    const QPalette& colours = palette();
+    // Qt's Windows style shades with Dark (the button shadow) and Light (the button highlight).
+    const QColor shadow = colours.color(QPalette::Dark);
+    const QColor highlight = colours.color(QPalette::Light);
+    // Outer frame lowered, inner frame raised.
+    drawShade(painter, rect(), shadow, highlight);
+    drawShade(painter, rect().adjusted(kFrameWidth, kFrameWidth, -kFrameWidth, -kFrameWidth),
+              highlight, shadow);
+}
+
+void ClockPanel::drawCell(QPainter& painter, int cell) const {
+    const QRect& r = cells_[static_cast<std::size_t>(cell)];
+    painter.fillRect(r, palette().button());
+    const auto glyph = static_cast<std::size_t>(glyphOfCell(cell));
+    // A one-character text is as high as the font, which is the height of the cell, so its top
+    // is the cell's top.
+    painter.drawStaticText(QPoint(r.left() + (r.width() - glyphWidths_[glyph]) / 2, r.top()),
+                           glyphs_[glyph]);
+}
+
+void ClockPanel::changeEvent(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::FontChange:
+        prepareGlyphs();
+        layOutCells();
+        update();
+        break;
+    case QEvent::LocaleChange:
+        // The regional settings changed: take their separator and draw the whole face anew.
+        readSeparator();
+        prepareGlyphs();
+        update();
+        break;
+    default:
+        break;
+    }
+    QWidget::changeEvent(event);
+}
+
+void ClockPanel::resizeEvent(QResizeEvent* event) {
+    layOutCells();
+    QWidget::resizeEvent(event);
 }
 
 } // namespace tumblin

@@ -2,24 +2,38 @@
 
 #include "alarm_clock.hpp"
 
+#include <QMargins>
+#include <QRect>
+#include <QRegion>
+#include <QStaticText>
+#include <QString>
 #include <QTimer>
 #include <QWidget>
+#include <array>
 
 namespace tumblin {
 
-// The clock panel: shows the local time of day and carries the shutdown alarm. Its tick runs on
-// the GUI thread, each tick starting 450 ms after the previous one ended, and first brings the
-// face up to date, then runs the alarm check.
+// The clock panel: shows the local time of day as "hh:mm:ss" in large red digits inside a sunken
+// and a raised frame, and carries the shutdown alarm. Its tick runs on the GUI thread, each tick
+// starting 450 ms after the previous one ended, and first brings the face up to date, then runs
+// the alarm check.
+//
+// The face remembers the hour, minute and second it last drew. A paint of the whole panel reads
+// the time afresh and draws everything; a tick draws at once only the cells of the minute and
+// the second that changed, or the whole face when the hour changed.
 class ClockPanel : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kTickIntervalMs = 450;
+    // "hh", separator, "mm", separator, "ss": one cell per character.
+    static constexpr int kCellCount = 8;
 
     explicit ClockPanel(QWidget* parent = nullptr);
 
     [[nodiscard]] AlarmClock& alarm() { return alarm_; }
 
-    // Where the time of day and the time separator come from; the system's by default.
+    // Where the time of day and the time separator come from; the system's by default. A new
+    // separator source is read at once and the face repainted.
     void setTimeSource(AlarmClock::TimeSource now);
     void setSeparatorSource(AlarmClock::SeparatorSource separator);
 
@@ -29,20 +43,58 @@ public:
     // Stops or restarts the tick source (tests drive tick() themselves).
     void setTicking(bool ticking);
 
+    // The clock's own font: bold "Times New Roman" with characters 29 pixels high, or the
+    // metric-compatible Liberation Serif where it is not installed.
+    [[nodiscard]] static QFont defaultFont();
+
 signals:
     // The alarm has fired; raised from within the tick.
     void onAlarm();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    struct Shown {
+        int hour = 0;
+        int minute = 0;
+        int second = 0;
+    };
+    // Index into glyphs_ of the separator; the digits take 0 to 9.
+    static constexpr int kSeparatorGlyph = 10;
+
     void updateFace();
+    void rememberTime();
+    void readSeparator();
+    void prepareGlyphs();
+    void layOutCells();
+    [[nodiscard]] int glyphOfCell(int cell) const;
+    void drawFrames(QPainter& painter) const;
+    void drawCell(QPainter& painter, int cell) const;
 
     AlarmClock::TimeSource now_;
     AlarmClock::SeparatorSource separator_;
     AlarmClock alarm_;
     QTimer ticker_;
+
+    // Display memory: what the face shows.
+    Shown shown_;
+    QString separatorText_;
+
+    // Derived from the font and the separator.
+    std::array<QStaticText, 11> glyphs_;
+    std::array<int, 11> glyphWidths_{};
+    QMargins inkOverhang_;
+    QSize cellSize_;
+
+    // Derived from the cell size and the panel's size.
+    std::array<QRect, kCellCount> cells_;
+    QRect block_;
+    QRegion secondCells_;
+    QRegion minuteCells_;
+    QRegion minuteAndSecondCells_;
 };
 
 } // namespace tumblin

@@ -1,0 +1,111 @@
+// What a tick of the clock panel costs when it draws only the two cells of the second, against
+// a tick that draws the cells of the minute too, one that draws nothing, and a paint of the
+// whole face; and, for scale, Qt's fixed cost of any synchronous paint. Runs on Qt's offscreen
+// platform, so it needs no display.
+
+#include "clock_panel.hpp"
+
+#include <QApplication>
+#include <QStyleFactory>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using tumblin::ClockPanel;
+using tumblin::TimeOfDay;
+
+// A window with the panel where the main window has it, shown, on a clock the benchmark sets.
+struct Face {
+    Face() {
+        window.resize(337, 121);
+        panel = new ClockPanel(&window);
+        panel->setGeometry(0, 8, 225, 57);
+        panel->setTicking(false);
+        panel->setTimeSource([this] { return now; });
+        window.show();
+        QCoreApplication::processEvents();
+    }
+
+    QWidget window;
+    ClockPanel* panel = nullptr;
+    TimeOfDay now{10, 20, 30, 0};
+};
+
+// Each tick sees a new second of the same minute: cells 7 and 8.
+void secondOnlyTick(benchmark::State& state) {
+    Face face;
+    int second = 30;
+    for (auto _ : state) {
+        second = second == 30 ? 31 : 30;
+        face.now.second = second;
+        face.panel->tick();
+    }
+}
+BENCHMARK(secondOnlyTick);
+
+// Each tick sees a new minute and a new second: cells 4, 5, 7 and 8.
+void minuteAndSecondTick(benchmark::State& state) {
+    Face face;
+    for (auto _ : state) {
+        face.now.minute = face.now.minute == 20 ? 21 : 20;
+        face.now.second = face.now.second == 30 ? 31 : 30;
+        face.panel->tick();
+    }
+}
+BENCHMARK(minuteAndSecondTick);
+
+// Ticks within the second already shown: no drawing at all, only the comparison and the alarm.
+void sameSecondTick(benchmark::State& state) {
+    Face face;
+    for (auto _ : state) {
+        face.now.millisecond = face.now.millisecond == 0 ? 500 : 0;
+        face.panel->tick();
+    }
+}
+BENCHMARK(sameSecondTick);
+
+// Each tick sees a new hour: the whole face with its frames.
+void newHourTick(benchmark::State& state) {
+    Face face;
+    for (auto _ : state) {
+        face.now.hour = face.now.hour == 10 ? 11 : 10;
+        face.panel->tick();
+    }
+}
+BENCHMARK(newHourTick);
+
+// A paint of the whole face, as the window system asks for it.
+void fullRepaint(benchmark::State& state) {
+    Face face;
+    for (auto _ : state) {
+        face.panel->repaint();
+    }
+}
+BENCHMARK(fullRepaint);
+
+// Qt's own cost of a synchronous paint, whatever is drawn: a one-pixel region of the frame.
+void onePixelRepaint(benchmark::State& state) {
+    Face face;
+    for (auto _ : state) {
+        face.panel->repaint(0, 0, 1, 1);
+    }
+}
+BENCHMARK(onePixelRepaint);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Set before the application object exists, which is when Qt picks its platform.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt must not see the benchmark's own options.
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
