@@ -1,0 +1,291 @@
+// The power-off request against a fake login manager on a private bus. Run each test function
+// in a process of its own (ctest does, through tests/private_bus.sh, which also provides the
+// bus): libdbus reads DBUS_SYSTEM_BUS_ADDRESS once per process, and the request's connection,
+// once made, lives as long as the process.
+#include "system_bus_guard.hpp"
+#include "system_shutdown.hpp"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kStartTimeoutMs = 10'000;
+constexpr int kArrivalTimeoutMs = 10'000;
+// Far above the cost of a request, far below D-Bus's own 25 s reply timeout: a request that
+// waits for an answer cannot pass.
+constexpr qint64 kAtOnceMs = 1'000;
+
+// The fake login manager (tests/fake_login_manager), serving on one bus until destroyed.
+class FakeLoginManager {
+public:
+    FakeLoginManager(const QString& busAddress, const QString& logPath,
+                     const QString& reply = QStringLiteral("ok")) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), busAddress);
+        process_.setProcessEnvironment(environment);
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(QStringLiteral(TUMBLIN_FAKE_LOGIN_MANAGER),
+                       {QStringLiteral("--log"), logPath, QStringLiteral("--reply"), reply});
+        while (process_.state() != QProcess::NotRunning && !process_.canReadLine()) {
+            if (!process_.waitForReadyRead(kStartTimeoutMs)) {
+                break;
+            }
+        }
+        ready_ = process_.readLine().trimmed() == "ready";
+    }
+    ~FakeLoginManager() {
+        process_.terminate();
+        process_.waitForFinished(kStartTimeoutMs);
+    }
+    FakeLoginManager(const FakeLoginManager&) = delete;
+    FakeLoginManager& operator=(const FakeLoginManager&) = delete;
+
+    [[nodiscard]] bool ready() const { return ready_; }
+
+private:
+    QProcess process_;
+    bool ready_ = false;
+};
+
+// A dbus-daemon of our own on a given socket, for the cases where the bus must be missing at
+// first or go away and come back.
+class OwnBus {
+public:
+    explicit OwnBus(const QString& socketPath) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("LD_PRELOAD"));
+        process_.setProcessEnvironment(environment);
+        process_.start(QStringLiteral("dbus-daemon"),
+                       {QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                        QStringLiteral("--config-file=" TUMBLIN_PRIVATE_BUS_CONF),
+                        QStringLiteral("--address=unix:path=") + socketPath,
+                        QStringLiteral("--print-address")});
+        while (process_.state() != QProcess::NotRunning && !process_.canReadLine()) {
+            if (!process_.waitForReadyRead(kStartTimeoutMs)) {
+                break;
+            }
+        }
+        address_ = QString::fromLocal8Bit(process_.readLine().trimmed());
+    }
+    ~OwnBus() { stop(); }
+    OwnBus(const OwnBus&) = delete;
+    OwnBus& operator=(const OwnBus&) = delete;
+
+    void stop() {
+        process_.terminate();
+        process_.waitForFinished(kStartTimeoutMs);
+    }
+    [[nodiscard]] const QString& address() const { return address_; }
+
+private:
+    QProcess process_;
+    QString address_;
+};
+
+// The calls the fake recorded, each without its time stamp: "PowerOff true".
+QStringList recordedCalls(const QString& logPath) {
+    QFile log(logPath);
+    if (!log.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QStringList calls;
+    for (const QByteArray& line : log.readAll().split('\n')) {
+        if (!line.isEmpty()) {
+            const qsizetype lastSpace = line.lastIndexOf(' ');
+            calls << QString::fromUtf8(line.left(lastSpace));
+        }
+    }
+    return calls;
+}
+
+// Sends a marker call to the fake and waits for its answer. Calls that reached the fake before
+// are logged before the marker's line, so a log that ends in the marker is complete.
+void sendMarker(const QDBusConnection& observer) {
+    QDBusMessage marker = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+        QStringLiteral("org.tumblin.Test"), QStringLiteral("Marker"));
+    observer.call(marker, QDBus::Block, kArrivalTimeoutMs);
+}
+const QString kMarkerLine = QStringLiteral("org.tumblin.Test.Marker");
+
+// How many connections this process holds on the observer's bus, the observer left out.
+int connectionsOfThisProcess(const QDBusConnection& observer) {
+    int count = 0;
+    const QStringList names = observer.interface()->registeredServiceNames().value();
+    for (const QString& name : names) {
+        if (name.startsWith(u':') && name != observer.baseService() &&
+            observer.interface()->servicePid(name).value() == static_cast<uint>(getpid())) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+// Times one request; the request itself must come back at once.
+qint64 timedRequest(tumblin::ShutdownRequest& request) {
+    QElapsedTimer timer;
+    timer.start();
+    request.requestPowerOff();
+    return timer.elapsed();
+}
+
+} // namespace
+
+class LogindShutdownTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    QString logPath_;
+    QString busAddress_;
+    static inline bool processUsed_ = false;
+
+    // False (and the test skipped) when an earlier test function of this process has used the
+    // system bus already: each needs a fresh process.
+    bool freshProcess() {
+        if (processUsed_) {
+            return false;
+        }
+        processUsed_ = true;
+        return true;
+    }
+
+private slots:
+    void init() {
+        QVERIFY(dir_.isValid());
+        logPath_ = dir_.filePath(QStringLiteral("calls.log"));
+        QFile::remove(logPath_);
+        busAddress_ = qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS");
+    }
+
+    void oneRequestIsOnePowerOffAndConnectsOnlyThen() {
+        if (!freshProcess()) {
+            QSKIP("needs a process of its own");
+        }
+        FakeLoginManager fake(busAddress_, logPath_);
+        QVERIFY(fake.ready());
+        QDBusConnection observer =
+            QDBusConnection::connectToBus(busAddress_, QStringLiteral("observer"));
+        QVERIFY(observer.isConnected());
+
+        const std::unique_ptr<tumblin::ShutdownRequest> request =
+            tumblin::makeSystemShutdownRequest();
+        QCOMPARE(connectionsOfThisProcess(observer), 0);
+
+        QVERIFY(timedRequest(*request) < kAtOnceMs);
+        QCOMPARE(connectionsOfThisProcess(observer), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!recordedCalls(logPath_).isEmpty(), kArrivalTimeoutMs);
+        sendMarker(observer);
+        QCOMPARE(recordedCalls(logPath_),
+                 QStringList({QStringLiteral("PowerOff true"), kMarkerLine}));
+    }
+
+    void everyRequestReturnsAtOnceWhateverTheAnswer_data() {
+        QTest::addColumn<QString>("reply");
+        QTest::newRow("ok") << QStringLiteral("ok");
+        QTest::newRow("error") << QStringLiteral("error");
+        QTest::newRow("never") << QStringLiteral("never");
+    }
+    void everyRequestReturnsAtOnceWhateverTheAnswer() {
+        if (!freshProcess()) {
+            QSKIP("needs a process of its own");
+        }
+        QFETCH(QString, reply);
+        FakeLoginManager fake(busAddress_, logPath_, reply);
+        QVERIFY(fake.ready());
+        const std::unique_ptr<tumblin::ShutdownRequest> request =
+            tumblin::makeSystemShutdownRequest();
+
+        QVERIFY(timedRequest(*request) < kAtOnceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(recordedCalls(logPath_).size(), 1, kArrivalTimeoutMs);
+        // The first call unanswered or refused, the next one goes out all the same.
+        QVERIFY(timedRequest(*request) < kAtOnceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(recordedCalls(logPath_).size(), 2, kArrivalTimeoutMs);
+        QCOMPARE(recordedCalls(logPath_),
+                 QStringList({QStringLiteral("PowerOff true"), QStringLiteral("PowerOff true")}));
+    }
+
+    void missingBusReturnsAtOnceAndSendsNothing() {
+        if (!freshProcess()) {
+            QSKIP("needs a process of its own");
+        }
+        // Before anything reads it: the request now looks for a bus that does not exist, while
+        // the fake still listens on the test bus in case anything finds its way there.
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", QStringLiteral("unix:path=%1")
+                                               .arg(dir_.filePath(QStringLiteral("no-bus")))
+                                               .toLocal8Bit());
+        FakeLoginManager fake(busAddress_, logPath_);
+        QVERIFY(fake.ready());
+        QDBusConnection observer =
+            QDBusConnection::connectToBus(busAddress_, QStringLiteral("observer"));
+        QVERIFY(observer.isConnected());
+
+        const std::unique_ptr<tumblin::ShutdownRequest> request =
+            tumblin::makeSystemShutdownRequest();
+        QVERIFY(timedRequest(*request) < kAtOnceMs);
+        QVERIFY(timedRequest(*request) < kAtOnceMs);
+        sendMarker(observer);
+        QCOMPARE(recordedCalls(logPath_), QStringList{kMarkerLine});
+        QCOMPARE(connectionsOfThisProcess(observer), 0);
+    }
+
+    void requestReachesBusThatCameLaterOrCameBack() {
+        if (!freshProcess()) {
+            QSKIP("needs a process of its own");
+        }
+        const QString socketPath = dir_.filePath(QStringLiteral("late-bus"));
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS",
+                QStringLiteral("unix:path=%1").arg(socketPath).toLocal8Bit());
+        const std::unique_ptr<tumblin::ShutdownRequest> request =
+            tumblin::makeSystemShutdownRequest();
+        QVERIFY(timedRequest(*request) < kAtOnceMs);
+
+        {
+            OwnBus bus(socketPath);
+            QVERIFY(!bus.address().isEmpty());
+            FakeLoginManager fake(bus.address(), logPath_);
+            QVERIFY(fake.ready());
+            QVERIFY(timedRequest(*request) < kAtOnceMs);
+            QTRY_COMPARE_WITH_TIMEOUT(recordedCalls(logPath_).size(), 1, kArrivalTimeoutMs);
+        }
+        // The bus daemon restarted: the connection of the first request is dead now.
+        OwnBus bus(socketPath);
+        QVERIFY(!bus.address().isEmpty());
+        FakeLoginManager fake(bus.address(), logPath_);
+        QVERIFY(fake.ready());
+        QVERIFY(timedRequest(*request) < kAtOnceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(recordedCalls(logPath_).size(), 2, kArrivalTimeoutMs);
+        QCOMPARE(recordedCalls(logPath_),
+                 QStringList({QStringLiteral("PowerOff true"), QStringLiteral("PowerOff true")}));
+    }
+};
+
+int main(int argc, char** argv) {
+    // Checked before anything touches D-Bus: a PowerOff on the machine's own system bus would
+    // switch the computer off.
+    const QString address = qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS");
+    if (!tumblin::testing::isPrivateTestBusAddress(address)) {
+        std::fprintf(stderr,
+                     "logind_shutdown_test: refusing to run: DBUS_SYSTEM_BUS_ADDRESS \"%s\" is "
+                     "unset or may be the machine's own system bus; run it through "
+                     "tests/private_bus.sh run -- ...\n",
+                     qPrintable(address));
+        return 2;
+    }
+    QCoreApplication app(argc, argv);
+    LogindShutdownTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "logind_shutdown_test.moc"

@@ -1,0 +1,133 @@
+// fake_login_manager: a stand-in for logind on a private test bus, recording the calls it gets.
+//
+//   DBUS_SYSTEM_BUS_ADDRESS=ADDRESS fake_login_manager --log FILE [--reply ok|error|never]
+//
+// Connects to the bus named by DBUS_SYSTEM_BUS_ADDRESS, exports /org/freedesktop/login1 and
+// owns org.freedesktop.login1, then prints "ready" (one line, flushed) to stdout and serves
+// until it is killed or the bus goes away.
+//
+// Every method call on /org/freedesktop/login1 is appended to FILE (created if missing) as one
+// line, written whole:
+//   MEMBER [ARGUMENT...] UNIX-TIME-MS
+// e.g. "PowerOff true 1767225600123". MEMBER is prefixed with "INTERFACE." unless the interface
+// is org.freedesktop.login1.Manager (or not given). A boolean argument reads "true" or "false";
+// any other reads SIGNATURE:TEXT, TEXT percent-encoded, e.g. "s:hello%20world". The time is the
+// real wall clock, also under a preloaded libfaketime. Introspection is answered and not logged.
+//
+// --reply chooses the answer to calls on the Manager interface that expect one: ok (default,
+// an empty return), error (org.freedesktop.DBus.Error.AccessDenied) or never (no answer).
+// Calls on other interfaces get org.freedesktop.DBus.Error.UnknownInterface.
+//
+// Exit status: 2 with a message when DBUS_SYSTEM_BUS_ADDRESS is unset or may lead to the
+// machine's own system bus (only unix sockets other than the system bus socket are accepted),
+// or for a usage error; 1 when the log cannot be opened, the bus cannot be reached or the name
+// is already owned; 0 when the bus goes away.
+#include "fake_login_manager.hpp"
+#include "system_bus_guard.hpp"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+constexpr auto kService = "org.freedesktop.login1";
+constexpr auto kPath = "/org/freedesktop/login1";
+
+int fail(int status, const QString& message) {
+    std::fprintf(stderr, "fake_login_manager: %s\n", qPrintable(message));
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    using tumblin::testing::ReplyMode;
+
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("A fake org.freedesktop.login1 on a private test bus."));
+    parser.addHelpOption();
+    const QCommandLineOption logOption(QStringLiteral("log"),
+                                       QStringLiteral("Append one line per call to <file>."),
+                                       QStringLiteral("file"));
+    const QCommandLineOption replyOption(QStringLiteral("reply"),
+                                         QStringLiteral("Answer ok, error or never."),
+                                         QStringLiteral("mode"), QStringLiteral("ok"));
+    parser.addOption(logOption);
+    parser.addOption(replyOption);
+    if (!parser.parse(app.arguments())) {
+        return fail(2, parser.errorText());
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        parser.showHelp(0);
+    }
+    if (!parser.isSet(logOption) || !parser.positionalArguments().isEmpty()) {
+        return fail(2, QStringLiteral("usage: fake_login_manager --log FILE "
+                                      "[--reply ok|error|never]"));
+    }
+    const QString replyName = parser.value(replyOption);
+    ReplyMode mode = ReplyMode::ok;
+    if (replyName == u"error") {
+        mode = ReplyMode::error;
+    } else if (replyName == u"never") {
+        mode = ReplyMode::never;
+    } else if (replyName != u"ok") {
+        return fail(
+            2, QStringLiteral("--reply must be ok, error or never, not \"%1\"").arg(replyName));
+    }
+
+    const QString address = qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS");
+    if (!tumblin::testing::isPrivateTestBusAddress(address)) {
+        return fail(2, QStringLiteral("refusing to run: DBUS_SYSTEM_BUS_ADDRESS \"%1\" is unset "
+                                      "or may be the machine's own system bus; start a private "
+                                      "bus (tests/private_bus.sh)")
+                           .arg(address));
+    }
+
+    QFile log(parser.value(logOption));
+    if (!log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+        return fail(1, QStringLiteral("cannot open %1: %2").arg(log.fileName(), log.errorString()));
+    }
+
+    QDBusConnection bus =
+        QDBusConnection::connectToBus(address, QStringLiteral("fake_login_manager"));
+    if (!bus.isConnected()) {
+        return fail(
+            1, QStringLiteral("cannot connect to %1: %2").arg(address, bus.lastError().message()));
+    }
+    tumblin::testing::FakeLoginManager manager(log, mode);
+    if (!bus.registerVirtualObject(QLatin1String(kPath), &manager)) {
+        return fail(1, QStringLiteral("cannot export %1").arg(QLatin1String(kPath)));
+    }
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> owned =
+        bus.interface()->registerService(QLatin1String(kService),
+                                         QDBusConnectionInterface::DontQueueService,
+                                         QDBusConnectionInterface::DontAllowReplacement);
+    if (!owned.isValid()) {
+        return fail(1, QStringLiteral("cannot own %1: %2")
+                           .arg(QLatin1String(kService), owned.error().message()));
+    }
+    if (owned.value() != QDBusConnectionInterface::ServiceRegistered) {
+        return fail(
+            1,
+            QStringLiteral("cannot own %1: it has an owner already").arg(QLatin1String(kService)));
+    }
+
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+
+    // Outlive no bus: a test that stops its bus leaves no fake behind.
+    QTimer busWatch;
+    QObject::connect(&busWatch, &QTimer::timeout, &app, [&bus] {
+        if (!bus.isConnected()) {
+            QCoreApplication::exit(0);
+        }
+    });
+    busWatch.start(500);
+    return QCoreApplication::exec();
+}

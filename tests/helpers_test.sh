@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# The interfaces that the desktop tests rely on: tests/private_bus.sh and the fake login
+# manager, as their header comments describe them.
+#   tests/helpers_test.sh PATH-TO-fake_login_manager
+set -uo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+bus_script="$here/private_bus.sh"
+fake="${1:?usage: helpers_test.sh PATH-TO-fake_login_manager}"
+work=$(mktemp -d "${TMPDIR:-/tmp}/tumblin-helpers-test.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+failures=0
+check() { # check DESCRIPTION COMMAND...
+    local description="$1"
+    shift
+    if "$@"; then
+        echo "ok: $description"
+    else
+        echo "FAILED: $description"
+        failures=$((failures + 1))
+    fi
+}
+
+# run: the command's status comes back, the bus answers inside and is gone afterwards.
+inside='dbus-send --system --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.Peer.Ping >/dev/null || exit 99
+echo "$PRIVATE_BUS_PID ${DBUS_SYSTEM_BUS_ADDRESS#unix:path=}" >"$0"
+[[ "$DBUS_SYSTEM_BUS_ADDRESS" == "$PRIVATE_BUS_ADDRESS" ]] || exit 98
+[[ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]] || exit 97
+exit 7'
+env -u DBUS_SESSION_BUS_ADDRESS "$bus_script" run -- bash -c "$inside" "$work/seen"
+status=$?
+check "run returns the command's status ($status)" test "$status" -eq 7
+read -r pid socket <"$work/seen"
+socket=${socket%%,*}
+check "run stops its bus" bash -c "! kill -0 $pid 2>/dev/null"
+check "run removes its socket" test ! -e "$socket"
+
+"$bus_script" run --session -- bash -c '[[ "$DBUS_SESSION_BUS_ADDRESS" == "$DBUS_SYSTEM_BUS_ADDRESS" ]]'
+check "run --session exports the session bus too" test $? -eq 0
+"$bus_script" run >/dev/null 2>&1
+check "run without a command fails with 125" test $? -eq 125
+"$bus_script" run --socket /nonexistent/dir/bus -- true >/dev/null 2>&1
+check "run fails with 125 when the bus cannot start" test $? -eq 125
+
+# Sourced: start and stop, with the variables exported to children.
+(
+    source "$bus_script"
+    private_bus_start || exit 1
+    bash -c '[[ -n "$PRIVATE_BUS_PID" && "$DBUS_SYSTEM_BUS_ADDRESS" == "$PRIVATE_BUS_ADDRESS" ]]' || exit 2
+    pid=$PRIVATE_BUS_PID
+    private_bus_stop
+    private_bus_stop
+    ! kill -0 "$pid" 2>/dev/null && [[ -z "${PRIVATE_BUS_PID:-}" ]]
+)
+check "sourced start and stop" test $? -eq 0
+
+# The fake refuses anything that may be the machine's own system bus.
+for address in "" unix:path=/run/dbus/system_bus_socket unix:path=/var/run/dbus/system_bus_socket \
+    tcp:host=localhost,port=1; do
+    DBUS_SYSTEM_BUS_ADDRESS="$address" "$fake" --log "$work/refused.log" 2>/dev/null
+    check "fake refuses DBUS_SYSTEM_BUS_ADDRESS=\"$address\" with 2" test $? -eq 2
+done
+env -u DBUS_SYSTEM_BUS_ADDRESS "$fake" --log "$work/refused.log" 2>/dev/null
+check "fake refuses an unset DBUS_SYSTEM_BUS_ADDRESS with 2" test $? -eq 2
+check "a refusing fake writes no log" test ! -e "$work/refused.log"
+
+# The fake on a private bus, in each reply mode.
+fake_session='
+fake=$1 log=$2 mode=$3
+coproc FAKE { exec "$fake" --log "$log" --reply "$mode"; }
+IFS= read -r -t 10 line <&"${FAKE[0]}" && [[ "$line" == ready ]] || exit 90
+call() { dbus-send --system --print-reply --reply-timeout=2000 --type=method_call \
+    --dest=org.freedesktop.login1 /org/freedesktop/login1 "$@" 2>&1; }
+case "$mode" in
+ok) call org.freedesktop.login1.Manager.PowerOff boolean:true | grep -q "^method return" || exit 91 ;;
+error) call org.freedesktop.login1.Manager.PowerOff boolean:true |
+    grep -q "org.freedesktop.DBus.Error.AccessDenied" || exit 91 ;;
+never) dbus-send --system --print-reply --reply-timeout=300 --type=method_call \
+    --dest=org.freedesktop.login1 /org/freedesktop/login1 \
+    org.freedesktop.login1.Manager.PowerOff boolean:true 2>&1 |
+    grep -q "org.freedesktop.DBus.Error.NoReply" || exit 91 ;;
+esac
+call org.freedesktop.login1.Manager.Reboot boolean:false >/dev/null
+call org.freedesktop.login1.Manager.PowerOff string:"true thing" >/dev/null
+call org.freedesktop.DBus.Introspectable.Introspect | grep -q PowerOff || exit 92
+exit 0'
+for mode in ok error never; do
+    log="$work/$mode.log"
+    "$bus_script" run -- bash -c "$fake_session" bash "$fake" "$log" "$mode"
+    check "fake serves in --reply $mode" test $? -eq 0
+    check "fake logs each call as MEMBER ARGS TIME in --reply $mode" \
+        grep -Eqz '^PowerOff true [0-9]{13}
+Reboot false [0-9]{13}
+PowerOff s:true%20thing [0-9]{13}
+$' "$log"
+done
+"$fake" --log "$work/x.log" --reply maybe 2>/dev/null
+check "fake rejects an unknown reply mode with 2" test $? -eq 2
+
+# A fake whose bus goes away ends by itself.
+(
+    source "$bus_script"
+    private_bus_start || exit 1
+    coproc FAKE { exec "$fake" --log "$work/gone.log"; }
+    IFS= read -r -t 10 line <&"${FAKE[0]}" && [[ "$line" == ready ]] || exit 2
+    fake_pid=$FAKE_PID
+    private_bus_stop
+    for ((i = 0; i < 100; ++i)); do
+        if ! kill -0 "$fake_pid" 2>/dev/null; then
+            wait "$fake_pid"
+            exit $?
+        fi
+        sleep 0.05
+    done
+    kill "$fake_pid"
+    exit 3
+)
+check "fake ends with status 0 when its bus goes away" test $? -eq 0
+
+((failures == 0)) || { echo "$failures check(s) failed"; exit 1; }
