@@ -23,12 +23,14 @@ GuardedApplication::GuardedApplication(int& argc, char** argv, QString applicati
     });
 }
 
-bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
+void GuardedApplication::runHandler(const std::function<void()>& handler) {
     try {
-        return QApplication::notify(receiver, event);
+        handler();
     } catch (const std::exception& error) {
-        showErrorBox(activeWindow(), title_, QString::fromUtf8(error.what()));
-        return true;
+        const auto* app = qobject_cast<GuardedApplication*>(QCoreApplication::instance());
+        const QString title =
+            app != nullptr ? app->applicationTitle() : QCoreApplication::applicationName();
+        showErrorBox(QApplication::activeWindow(), title, QString::fromUtf8(error.what()));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "unit1.hpp"
 
 #include "fonts.hpp"
+#include "guarded_application.hpp"
 #include "tray_icon.hpp"
 
 #include <QCloseEvent>
@@ -27,9 +28,10 @@ TForm1::TForm1(const QString& applicationTitle, ShutdownRequest& shutdown, QWidg
     // The taskbar entry's text is the application title; the title bar says "Тумблин".
     setWindowIconText(applicationTitle);
 
-    connect(ui.JvSwitch1, &PowerSwitch::onOn, this, &TForm1::JvSwitch1On);
-    connect(ui.JvSwitch1, &PowerSwitch::onOff, this, &TForm1::JvSwitch1Off);
-    connect(ui.JvxClock1, &ClockPanel::onAlarm, this, &TForm1::JvxClock1Alarm);
+    // The handlers' bindings. An error from a handler is shown in the error box.
+    connect(ui.JvSwitch1, &PowerSwitch::onOn, this, guarded(this, &TForm1::JvSwitch1On));
+    connect(ui.JvSwitch1, &PowerSwitch::onOff, this, guarded(this, &TForm1::JvSwitch1Off));
+    connect(ui.JvxClock1, &ClockPanel::onAlarm, this, guarded(this, &TForm1::JvxClock1Alarm));
 
     JvTrayIcon1 = new TrayIcon(this);
     ui.JvxClock1->alarm().layoutApplied();

@@ -463,8 +463,8 @@ void MainWindowTest::armingErrorIsShownInTheErrorBox() {
     form_->ui.Edit2->setText(minutes);
     SeenBox seen;
     dismissNextMessageBox(seen);
-    // The press reaches the switch through the application's own event dispatch, where the
-    // error from the switch's handler is caught and shown.
+    // The press takes the window system's path to the switch; the error of the handler that
+    // the switch runs is caught where the handler is run, and shown.
     clickInWindow(form_->ui.JvSwitch1, Qt::LeftButton);
 
     QVERIFY(seen.shown);
