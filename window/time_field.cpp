@@ -1,7 +1,6 @@
 #include "time_field.hpp"
 
 #include <QFocusEvent>
-#include <QGuiApplication>
 
 namespace tumblin {
 
@@ -11,10 +10,10 @@ void TimeField::focusInEvent(QFocusEvent* event) {
     const bool returning = focusMerelyAway_ && (event->reason() == Qt::ActiveWindowFocusReason ||
                                                 event->reason() == Qt::PopupFocusReason);
     focusMerelyAway_ = false;
-    const bool leftClick = event->reason() == Qt::MouseFocusReason &&
-                           (QGuiApplication::mouseButtons() & Qt::LeftButton);
     QLineEdit::focusInEvent(event);
-    if (!returning && !leftClick) {
+    // A left press that brought the focus goes on to put the caret where it was made, which
+    // takes the selection away again.
+    if (!returning) {
         selectAll();
     }
 }
