@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QRawFont>
 #include <array>
 #include <cmath>
@@ -30,6 +31,13 @@ struct BitmapSansSerif {
 };
 std::optional<BitmapSansSerif> bitmapSansSerif;
 bool loadAttempted = false;
+
+// A bitmap strike is drawn pixel for pixel, so it serves only where a pixel of the layout is one
+// pixel of the screen; on a scaled screen its characters would stay small while the layout
+// grows. There an outline font, which scales with the layout, takes its place.
+bool bitmapStrikesFitTheScreen() {
+    return bitmapSansSerif && qGuiApp != nullptr && qGuiApp->devicePixelRatio() == 1.0;
+}
 
 int pixelHeightOf(const QFont& layoutFont) {
     if (layoutFont.pixelSize() > 0) {
@@ -77,7 +85,7 @@ QFont realisedFont(const QFont& layoutFont) {
     const int height = pixelHeightOf(layoutFont);
     font.setStyleStrategy(QFont::NoSubpixelAntialias);
     if (layoutFont.family() == kSansSerif) {
-        if (bitmapSansSerif) {
+        if (bitmapStrikesFitTheScreen()) {
             for (const Strike& strike : kStrikes) {
                 if (strike.characterHeight == height) {
                     font.setFamilies({kSansSerif});
@@ -95,7 +103,7 @@ QFont realisedFont(const QFont& layoutFont) {
 }
 
 const QRawFont* bitmapStrikeFor(const QFont& font) {
-    if (!bitmapSansSerif || font.family() != kSansSerif) {
+    if (!bitmapStrikesFitTheScreen() || font.family() != kSansSerif) {
         return nullptr;
     }
     for (std::size_t i = 0; i < kStrikes.size(); ++i) {

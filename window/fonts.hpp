@@ -20,8 +20,9 @@ void loadClassicFonts();
 // The font that stands on this system for a font of the layout: "MS Sans Serif" as the bitmap
 // strike whose characters have the layout font's pixel height (its cell being taller by the
 // internal leading), or a sans-serif outline font of that character height where there is no such
-// strike; "Times New Roman" as itself or Liberation Serif, which shares its metrics. Sizes are
-// given in pixels, so that Qt's own screen scaling keeps them in proportion with the layout.
+// strike or the screen is scaled; "Times New Roman" as itself or Liberation Serif, which shares
+// its metrics. Sizes are given in the layout's pixels, which Qt scales to the screen together
+// with every position and size, so the layout keeps its proportions to the window font.
 [[nodiscard]] QFont realisedFont(const QFont& layoutFont);
 
 // The bitmap strike that draws `font`, if `font` is a realised "MS Sans Serif" strike; null
