@@ -136,6 +136,8 @@ private slots:
     void rightClickSelectsAllAndTheMenuKeepsIt();
     void rightClickOnTheFocusedFieldKeepsItsSelection();
     void focusComesBackAfterAModalBoxWithItsSelection();
+    void selectionIsHiddenWhileTheWindowIsInactive();
+    void fieldsTakeTextsOfAnyLength();
 
     void armingErrorIsShownInTheErrorBox_data();
     void armingErrorIsShownInTheErrorBox();
@@ -429,6 +431,43 @@ void MainWindowTest::focusComesBackAfterAModalBoxWithItsSelection() {
     QTRY_COMPARE(QApplication::focusWidget(), minutes);
     QCOMPARE(minutes->selectionStart(), 1);
     QCOMPARE(minutes->selectedText(), QStringLiteral("0"));
+}
+
+void MainWindowTest::selectionIsHiddenWhileTheWindowIsInactive() {
+    QLineEdit* hours = form_->ui.Edit1;
+    QCOMPARE(hours->selectedText(), QStringLiteral("00"));
+    const QRgb highlight = hours->palette().color(QPalette::Active, QPalette::Highlight).rgb();
+    const auto highlighted = [hours, highlight] {
+        const QImage field = hours->grab().toImage();
+        int pixels = 0;
+        for (int y = 0; y < field.height(); ++y) {
+            for (int x = 0; x < field.width(); ++x) {
+                pixels += field.pixel(x, y) == highlight ? 1 : 0;
+            }
+        }
+        return pixels;
+    };
+    QVERIFY(highlighted() > 20);
+
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QVERIFY(!form_->isActiveWindow());
+    QCOMPARE(hours->selectedText(), QStringLiteral("00"));
+    QCOMPARE(highlighted(), 0);
+
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    QCOMPARE(QApplication::focusWidget(), hours);
+    QCOMPARE(hours->selectedText(), QStringLiteral("00"));
+    QVERIFY(highlighted() > 20);
+}
+
+void MainWindowTest::fieldsTakeTextsOfAnyLength() {
+    const QString longText(40000, u'1');
+    form_->ui.Edit1->setText(longText);
+    QCOMPARE(form_->ui.Edit1->text(), longText);
 }
 
 void MainWindowTest::armingErrorIsShownInTheErrorBox_data() {
