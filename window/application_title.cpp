@@ -1,14 +1,16 @@
 #include "application_title.hpp"
 
-#include <QLocale>
-
 namespace tumblin {
 
 namespace {
-constexpr qsizetype kMaxTitleLength = 255;
+// Whether a character of `text` begins at `index` and takes two UTF-16 units.
+bool pairAt(const QString& text, qsizetype index) {
+    return text.at(index).isHighSurrogate() && index + 1 < text.size() &&
+           text.at(index + 1).isLowSurrogate();
 }
+} // namespace
 
-QString applicationTitleFromPath(std::string_view executablePath) {
+QString applicationTitleFromPath(std::string_view executablePath, const QLocale& locale) {
     std::string_view name = executablePath;
     if (const auto slash = name.rfind('/'); slash != std::string_view::npos) {
         name.remove_prefix(slash + 1);
@@ -21,9 +23,15 @@ QString applicationTitleFromPath(std::string_view executablePath) {
         return title;
     }
     // The first character stays as it is, also when it takes two UTF-16 units.
-    const qsizetype firstLength = title.front().isHighSurrogate() && title.size() > 1 ? 2 : 1;
-    title = title.left(firstLength) + QLocale::system().toLower(title.mid(firstLength));
-    return title.left(kMaxTitleLength);
+    const qsizetype firstLength = pairAt(title, 0) ? 2 : 1;
+    title = title.left(firstLength) + locale.toLower(title.mid(firstLength));
+    // Cut last, since lower-casing may lengthen a text; never between the two units of one
+    // character.
+    if (title.size() > kMaxApplicationTitleLength) {
+        const qsizetype last = kMaxApplicationTitleLength - 1;
+        title.truncate(pairAt(title, last) ? last : kMaxApplicationTitleLength);
+    }
+    return title;
 }
 
 } // namespace tumblin

@@ -1,13 +1,20 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <string_view>
 
 namespace tumblin {
 
+// The application title is at most this many characters long.
+inline constexpr qsizetype kMaxApplicationTitleLength = 255;
+
 // The application's title, derived from the executable's full path: the file name without its
-// directory, cut at its first ".", every character after the first lower-cased by the user's
-// locale. Bytes that are not valid in the locale's encoding become replacement characters.
-[[nodiscard]] QString applicationTitleFromPath(std::string_view executablePath);
+// directory ("/" separates them), cut at its first ".", every character after the first
+// lower-cased by the rules of `locale`. The path's bytes are read as the system's encoding
+// (UTF-8), with bytes that are not valid there shown as replacement characters; a path needs no
+// other conversion, since Linux has no separate OEM character set.
+[[nodiscard]] QString applicationTitleFromPath(std::string_view executablePath,
+                                               const QLocale& locale = QLocale::system());
 
 } // namespace tumblin

@@ -11,8 +11,9 @@ namespace tumblin {
 // ending in ".", a blank, ")" or "!" is shown as it is.
 [[nodiscard]] QString completedErrorText(const QString& message);
 
-// The modal error box: the application title as caption, the completed message as text, the
-// error icon and one OK button. Returns when the user dismisses it.
+// The error box, modal to the whole application: the application title as caption, the completed
+// message as text, the error icon and one OK button. Returns when the user dismisses it, with
+// the window that was active before active again.
 void showErrorBox(QWidget* owner, const QString& applicationTitle, const QString& message);
 
 } // namespace tumblin

@@ -1,36 +1,117 @@
 #include "fonts.hpp"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QRawFont>
+#include <array>
+#include <cmath>
+#include <optional>
 
 namespace tumblin {
 
 namespace {
+
 // Debian's fonts-wine keeps its fonts outside fontconfig's path.
-constexpr auto kMsSansSerifPath = "/usr/share/wine/fonts/ms_sans_serif.ttf";
-bool msSansSerifLoaded = false;
+constexpr auto kBitmapSansSerifPath = "/usr/share/wine/fonts/ms_sans_serif.ttf";
+const QString kSansSerif = QStringLiteral("MS Sans Serif");
+const QString kSerif = QStringLiteral("Times New Roman");
+
+// The strikes of the bitmap "MS Sans Serif": 8, 10 and 12 points at 96 DPI. A strike is asked
+// for by its cell height; the character height is the cell less the internal leading.
+struct Strike {
+    int characterHeight;
+    int cellHeight;
+};
+constexpr std::array kStrikes{Strike{11, 13}, Strike{13, 16}, Strike{16, 20}};
+
+struct BitmapSansSerif {
+    std::array<QRawFont, kStrikes.size()> strikes;
+};
+std::optional<BitmapSansSerif> bitmapSansSerif;
+bool loadAttempted = false;
+
+// A bitmap strike is drawn pixel for pixel, so it serves only where a pixel of the layout is one
+// pixel of the screen; on a scaled screen its characters would stay small while the layout
+// grows. There an outline font, which scales with the layout, takes its place.
+bool bitmapStrikesFitTheScreen() {
+    return bitmapSansSerif && qGuiApp != nullptr && qGuiApp->devicePixelRatio() == 1.0;
+}
+
+int pixelHeightOf(const QFont& layoutFont) {
+    if (layoutFont.pixelSize() > 0) {
+        return layoutFont.pixelSize();
+    }
+    return static_cast<int>(std::lround(layoutFont.pointSizeF() * kLayoutDpi / 72.0));
+}
+
 } // namespace
 
 void loadClassicFonts() {
-    if (!msSansSerifLoaded && QFile::exists(QString::fromLatin1(kMsSansSerifPath))) {
-        msSansSerifLoaded =
-            QFontDatabase::addApplicationFont(QString::fromLatin1(kMsSansSerifPath)) >= 0;
+    if (loadAttempted) {
+        return;
     }
+    loadAttempted = true;
+    // The strikes' font engines must go while the application and its font system still exist.
+    qAddPostRoutine([] {
+        bitmapSansSerif.reset();
+        loadAttempted = false;
+    });
+    QFile file(QString::fromLatin1(kBitmapSansSerifPath));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return;
+    }
+    const QByteArray data = file.readAll();
+    if (QFontDatabase::addApplicationFontFromData(data) < 0) {
+        return;
+    }
+    BitmapSansSerif loaded;
+    for (std::size_t i = 0; i < kStrikes.size(); ++i) {
+        loaded.strikes[i].loadFromData(data, kStrikes[i].cellHeight, QFont::PreferDefaultHinting);
+        if (!loaded.strikes[i].isValid()) {
+            return;
+        }
+    }
+    bitmapSansSerif = std::move(loaded);
 }
 
-QFont classicSansSerif(int cellHeight, int characterHeight, bool bold) {
-    QFont font;
-    if (msSansSerifLoaded) {
-        // A bitmap font is asked for by the size of its strike, which is its character cell.
-        font.setFamily(QStringLiteral("MS Sans Serif"));
-        font.setPixelSize(cellHeight);
-    } else {
-        font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-        font.setPixelSize(characterHeight);
-    }
-    font.setBold(bold);
+bool bitmapSansSerifLoaded() {
+    return bitmapSansSerif.has_value();
+}
+
+QFont realisedFont(const QFont& layoutFont) {
+    QFont font = layoutFont;
+    const int height = pixelHeightOf(layoutFont);
     font.setStyleStrategy(QFont::NoSubpixelAntialias);
+    if (layoutFont.family() == kSansSerif) {
+        if (bitmapStrikesFitTheScreen()) {
+            for (const Strike& strike : kStrikes) {
+                if (strike.characterHeight == height) {
+                    font.setFamilies({kSansSerif});
+                    font.setPixelSize(strike.cellHeight);
+                    return font;
+                }
+            }
+        }
+        font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    } else if (layoutFont.family() == kSerif) {
+        font.setFamilies({kSerif, QStringLiteral("Liberation Serif")});
+    }
+    font.setPixelSize(height);
     return font;
+}
+
+const QRawFont* bitmapStrikeFor(const QFont& font) {
+    if (!bitmapStrikesFitTheScreen() || font.family() != kSansSerif) {
+        return nullptr;
+    }
+    for (std::size_t i = 0; i < kStrikes.size(); ++i) {
+        if (kStrikes[i].cellHeight == font.pixelSize()) {
+            return &bitmapSansSerif->strikes[i];
+        }
+    }
+    return nullptr;
 }
 
 } // namespace tumblin

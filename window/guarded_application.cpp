@@ -2,20 +2,35 @@
 
 #include "error_box.hpp"
 
+#include <QIcon>
+#include <QSessionManager>
 #include <exception>
 #include <utility>
 
 namespace tumblin {
 
 GuardedApplication::GuardedApplication(int& argc, char** argv, QString applicationTitle)
-    : QApplication(argc, argv), title_(std::move(applicationTitle)) {}
+    : QApplication(argc, argv), title_(std::move(applicationTitle)) {
+    // The application title names the program to the desktop: the X11 window class and the
+    // icon name of its window, where the taskbar entry's text comes from.
+    setApplicationName(title_);
+    setWindowIcon(QIcon(QStringLiteral(":/main_icon.xpm")));
+    // The end of the session is never held up: there is nothing to save, the user is never
+    // asked (commitDataRequest is left without a handler), and since nothing persists the
+    // session manager is told not to start the program again in the next session.
+    connect(this, &QGuiApplication::saveStateRequest, this, [](QSessionManager& manager) {
+        manager.setRestartHint(QSessionManager::RestartNever);
+    });
+}
 
-bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
+void GuardedApplication::runHandler(const std::function<void()>& handler) {
     try {
-        return QApplication::notify(receiver, event);
+        handler();
     } catch (const std::exception& error) {
-        showErrorBox(activeWindow(), title_, QString::fromUtf8(error.what()));
-        return true;
+        const auto* app = qobject_cast<GuardedApplication*>(QCoreApplication::instance());
+        const QString title =
+            app != nullptr ? app->applicationTitle() : QCoreApplication::applicationName();
+        showErrorBox(QApplication::activeWindow(), title, QString::fromUtf8(error.what()));
     }
 }
 

@@ -2,12 +2,12 @@
 
 #include <QApplication>
 #include <QString>
+#include <functional>
 
 namespace tumblin {
 
-// The application object. Every input event passes through notify(), so this is the one place
-// where an error raised by an event handler is caught and shown in the error box; the event
-// loop then goes on, and nothing the handler did is undone.
+// The application object: it carries the application title and the main icon, and it is the
+// one place where an error raised by an event handler of the program is caught and shown.
 class GuardedApplication : public QApplication {
     Q_OBJECT
 public:
@@ -15,10 +15,20 @@ public:
 
     [[nodiscard]] const QString& applicationTitle() const { return title_; }
 
-    bool notify(QObject* receiver, QEvent* event) override;
+    // Runs an event handler. An error leaving it ends it there and is shown in the error box,
+    // from within the handling of the event that ran it; the event loop then goes on, and
+    // nothing the handler did is undone. The error is caught here, before it could reach Qt's
+    // own event dispatch, which is built without exception support and must never see one.
+    static void runHandler(const std::function<void()>& handler);
 
 private:
     QString title_;
 };
+
+// A slot that runs `handler` on `object` through GuardedApplication::runHandler, for binding a
+// handler to its event with connect().
+template <typename Object> auto guarded(Object* object, void (Object::*handler)()) {
+    return [object, handler] { GuardedApplication::runHandler([&] { (object->*handler)(); }); };
+}
 
 } // namespace tumblin

@@ -1,24 +1,20 @@
 #include "application_title.hpp"
+#include "classic_look.hpp"
 #include "executable_path.hpp"
-#include "fonts.hpp"
 #include "guarded_application.hpp"
 #include "system_shutdown.hpp"
 #include "unit1.hpp"
 
-#include <QIcon>
-#include <QStyleFactory>
-
 int main(int argc, char** argv) {
     using namespace tumblin;
-    // The command line is not read: the program has no options.
+    // Qt takes its own options from the command line; the program itself has none.
     GuardedApplication app(argc, argv, applicationTitleFromPath(executablePath()));
-    QApplication::setApplicationName(app.applicationTitle());
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/main_icon.xpm")));
-    loadClassicFonts();
+    applyClassicLook();
 
     const auto shutdown = makeSystemShutdownRequest();
     TForm1 form(app.applicationTitle(), *shutdown);
+    // Shown in the normal state; a window manager that is set to start this window iconic or
+    // maximised does so when it maps the window, and the window follows it.
     form.show();
     QApplication::exec();
     return 0;

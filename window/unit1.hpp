@@ -16,8 +16,11 @@ class TrayIcon;
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
+    // Where the window opens: the screen position of its frame's top-left corner.
+    static constexpr QPoint kDesignedPosition{192, 107};
+
     // `shutdown` receives the power-off request when the alarm fires; it must outlive the window.
-    TForm1(QString applicationTitle, ShutdownRequest& shutdown, QWidget* parent = nullptr);
+    TForm1(const QString& applicationTitle, ShutdownRequest& shutdown, QWidget* parent = nullptr);
     ~TForm1() override;
 
     Ui::TForm1 ui;
@@ -27,7 +30,13 @@ public slots:
     void JvSwitch1Off();
     void JvxClock1Alarm();
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    void realiseFonts();
+    void fitToChildren();
+
     std::optional<Arming> arming_;
     TrayIcon* JvTrayIcon1 = nullptr;
 };

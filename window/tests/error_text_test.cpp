@@ -1,0 +1,41 @@
+#include "error_box.hpp"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace tumblin {
+namespace {
+
+TEST(ErrorText, GainsAPeriodWhenTheLastCharacterComesAfterThePeriod) {
+    struct Case {
+        std::string message; // UTF-8
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"'24:0:0' is not a valid time", "'24:0:0' is not a valid time."},
+        {"'' is not a valid integer value", "'' is not a valid integer value."},
+        {"Error 42", "Error 42."},
+        {"Failed:", "Failed:."},
+        {"Why?", "Why?."},
+        {"/usr/bin/", "/usr/bin/."},
+        {"Done.", "Done."},
+        {"(see above)", "(see above)"},
+        {"Stop!", "Stop!"},
+        {"one,", "one,"},
+        {"half-", "half-"},
+        {"**", "**"},
+        {"trailing ", "trailing "},
+        {"tab\t", "tab\t"},
+        {"bell\x07", "bell\x07"},
+        {"", ""},
+        {"Ошибка", "Ошибка."},
+        {"wait\xe2\x80\xa6", "wait\xe2\x80\xa6."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(completedErrorText(QString::fromStdString(c.message)).toStdString(), c.shown)
+            << "message: " << c.message;
+    }
+}
+
+} // namespace
+} // namespace tumblin

@@ -1,0 +1,570 @@
+#include "application_title.hpp"
+#include "classic_look.hpp"
+#include "error_box.hpp"
+#include "executable_path.hpp"
+#include "fonts.hpp"
+#include "guarded_application.hpp"
+#include "shutdown_request.hpp"
+#include "unit1.hpp"
+
+#include <QCloseEvent>
+#include <QDeadlineTimer>
+#include <QFontInfo>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStyle>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+namespace tumblin {
+
+namespace {
+
+class CountingShutdown final : public ShutdownRequest {
+public:
+    void requestPowerOff() override { ++requests; }
+    int requests = 0;
+};
+
+// What a message box showed while it was open.
+struct SeenBox {
+    bool shown = false;
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    Qt::WindowModality modality = Qt::NonModal;
+};
+
+// Waits for the next modal message box, notes what it shows and dismisses it with its OK button,
+// as the user would. Gives up after a few seconds, leaving `seen.shown` false.
+void dismissNextMessageBox(SeenBox& seen) {
+    auto* poll = new QTimer(qApp);
+    auto deadline = std::make_shared<QDeadlineTimer>(5000);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, deadline, &seen] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible()) {
+            if (deadline->hasExpired()) {
+                poll->deleteLater();
+            }
+            return;
+        }
+        poll->stop();
+        poll->deleteLater();
+        seen = {true,        box->windowTitle(),     box->text(),
+                box->icon(), box->standardButtons(), box->windowModality()};
+        if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
+            QTest::mouseClick(ok, Qt::LeftButton);
+        }
+    });
+    poll->start(10);
+}
+
+// The text a component shows: a label's or a field's text, a group box's caption.
+QString shownText(const QWidget* widget) {
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+        return label->text();
+    }
+    if (const auto* field = qobject_cast<const QLineEdit*>(widget)) {
+        return field->text();
+    }
+    if (const auto* box = qobject_cast<const QGroupBox*>(widget)) {
+        return box->title();
+    }
+    return {};
+}
+
+bool isRed(QRgb pixel) {
+    return qRed(pixel) >= 200 && qGreen(pixel) <= 60 && qBlue(pixel) <= 60;
+}
+
+bool isDark(QRgb pixel) {
+    return qGray(pixel) <= 80;
+}
+
+// The pixels of `area` in `image` that `matches` picks, and how they lie.
+struct Ink {
+    int pixels = 0;
+    int top = -1;
+    int bottom = -1;
+    // Pixels with no picked pixel left or right of them: a stroke one pixel wide.
+    int isolated = 0;
+};
+
+template <typename Match> Ink inkIn(const QImage& image, const QRect& area, Match matches) {
+    Ink ink;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (!matches(image.pixel(x, y))) {
+                continue;
+            }
+            ++ink.pixels;
+            ink.top = ink.top < 0 ? y : ink.top;
+            ink.bottom = y;
+            if (!matches(image.pixel(x - 1, y)) && !matches(image.pixel(x + 1, y))) {
+                ++ink.isolated;
+            }
+        }
+    }
+    return ink;
+}
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void componentsAsLaidOut_data();
+    void componentsAsLaidOut();
+    void stackingPutsTheClockAboveTheTimeEntry();
+    void windowSettings();
+    void fonts();
+    void sizeRequestsAreRefused();
+    void switchCaptionIsLargeBoldAndRed();
+    void timeEntryCaptionIsInTheWindowFont();
+
+    void startsInHoursWithTheTextSelected();
+    void tabOrder_data();
+    void tabOrder();
+    void leftClickPutsTheCaretWhereClicked();
+    void rightClickSelectsAllAndTheMenuKeepsIt();
+    void rightClickOnTheFocusedFieldKeepsItsSelection();
+    void focusComesBackAfterAModalBoxWithItsSelection();
+    void selectionIsHiddenWhileTheWindowIsInactive();
+    void fieldsTakeTextsOfAnyLength();
+
+    void armingErrorIsShownInTheErrorBox_data();
+    void armingErrorIsShownInTheErrorBox();
+    void switchArmsAndDisarms();
+
+    // Last: it runs the application's event loop to its end.
+    void closingTheWindowEndsTheProgram();
+
+private:
+    [[nodiscard]] GuardedApplication& app() const {
+        return *static_cast<GuardedApplication*>(QCoreApplication::instance());
+    }
+    // Sends a whole click through the window, as the window system delivers it.
+    void clickInWindow(QWidget* target, Qt::MouseButton button, QPoint at = {});
+    void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+    std::unique_ptr<CountingShutdown> shutdown_;
+    std::unique_ptr<TForm1> form_;
+};
+
+void MainWindowTest::init() {
+    shutdown_ = std::make_unique<CountingShutdown>();
+    form_ = std::make_unique<TForm1>(app().applicationTitle(), *shutdown_);
+    // The alarm's messages name the time with the regional separator; here it is fixed.
+    form_->ui.JvxClock1->setSeparatorSource([] { return std::string(":"); });
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+}
+
+void MainWindowTest::cleanup() {
+    form_.reset();
+    shutdown_.reset();
+}
+
+void MainWindowTest::clickInWindow(QWidget* target, Qt::MouseButton button, QPoint at) {
+    const QPoint local = at.isNull() ? target->rect().center() : at;
+    QTest::mouseClick(form_->windowHandle(), button, Qt::NoModifier,
+                      target->mapTo(form_.get(), local));
+}
+
+void MainWindowTest::pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QTest::keyClick(form_->windowHandle(), key, modifiers);
+}
+
+void MainWindowTest::componentsAsLaidOut_data() {
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("JvGroupBox2") << "Form1" << QRect(0, 64, 225, 57)
+                                 << QStringLiteral("Выберите время выключения:");
+    QTest::newRow("Label1") << "JvGroupBox2" << QRect(16, 24, 31, 13) << QStringLiteral("Часы:");
+    QTest::newRow("Label2") << "JvGroupBox2" << QRect(120, 24, 42, 13) << QStringLiteral("Минуты:");
+    QTest::newRow("Edit1") << "JvGroupBox2" << QRect(64, 24, 41, 21) << "00";
+    QTest::newRow("Edit2") << "JvGroupBox2" << QRect(168, 24, 41, 21) << "00";
+    QTest::newRow("GroupBox2") << "Form1" << QRect(232, 0, 105, 121) << QStringLiteral("Включить");
+    QTest::newRow("JvSwitch1") << "GroupBox2" << QRect(7, 21, 90, 92) << QString();
+    QTest::newRow("JvxClock1") << "Form1" << QRect(0, 8, 225, 57) << QString();
+}
+
+void MainWindowTest::componentsAsLaidOut() {
+    QFETCH(QString, parent);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+
+    const auto* component =
+        form_->findChild<QWidget*>(QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(component != nullptr);
+    QCOMPARE(component->parentWidget()->objectName(), parent);
+    QCOMPARE(component->geometry(), geometry);
+    QCOMPARE(shownText(component), text);
+    QVERIFY(component->isVisible());
+}
+
+void MainWindowTest::stackingPutsTheClockAboveTheTimeEntry() {
+    // Row 64 is the clock panel's last and the time entry box's first; the clock lies above.
+    QCOMPARE(form_->childAt(100, 64), form_->ui.JvxClock1);
+    QCOMPARE(form_->childAt(100, 65), form_->ui.JvGroupBox2);
+}
+
+void MainWindowTest::windowSettings() {
+    QCOMPARE(form_->objectName(), QStringLiteral("Form1"));
+    QCOMPARE(form_->windowTitle(), QStringLiteral("Тумблин"));
+    QCOMPARE(form_->size(), QSize(337, 121));
+    QCOMPARE(form_->frameGeometry().topLeft(), QPoint(192, 107));
+    QCOMPARE(form_->windowState(), Qt::WindowNoState);
+
+    // The executable is "TumblinWindow.Test": the title is its name up to the first dot, with
+    // all but the first character in lower case. It names the application and its window icon.
+    QCOMPARE(app().applicationTitle(), QStringLiteral("Tumblinwindow"));
+    QCOMPARE(QCoreApplication::applicationName(), app().applicationTitle());
+    QCOMPARE(form_->windowIconText(), app().applicationTitle());
+
+    const QImage mainIcon =
+        QImage(QStringLiteral(":/main_icon.xpm")).convertToFormat(QImage::Format_ARGB32);
+    QVERIFY(!mainIcon.isNull());
+    QCOMPARE(QApplication::windowIcon().pixmap(32).toImage().convertToFormat(QImage::Format_ARGB32),
+             mainIcon);
+    QCOMPARE(form_->windowIcon().pixmap(32).toImage().convertToFormat(QImage::Format_ARGB32),
+             mainIcon);
+
+    QCOMPARE(QApplication::style()->name(), QStringLiteral("windows"));
+}
+
+void MainWindowTest::fonts() {
+    QVERIFY2(bitmapSansSerifLoaded(), "the bitmap MS Sans Serif of fonts-wine is not installed");
+
+    const QFont windowFont = form_->font();
+    QCOMPARE(QFontInfo(windowFont).family(), QStringLiteral("MS Sans Serif"));
+    // The text height of the window font, its character cell measured on "0", is 13.
+    const QFontMetrics metrics(windowFont);
+    QCOMPARE(metrics.height(), 13);
+    QCOMPARE(metrics.boundingRect(QStringLiteral("0")).height() <= 13, true);
+    QCOMPARE(metrics.horizontalAdvance(QStringLiteral("Часы:")), 31);
+    QCOMPARE(metrics.horizontalAdvance(QStringLiteral("Минуты:")), 42);
+    for (QWidget* inheriting :
+         std::initializer_list<QWidget*>{form_->ui.JvGroupBox2, form_->ui.Label1, form_->ui.Label2,
+                                         form_->ui.Edit1, form_->ui.Edit2}) {
+        QCOMPARE(inheriting->font(), windowFont);
+    }
+
+    const QFont switchBoxFont = form_->ui.GroupBox2->font();
+    QCOMPARE(switchBoxFont.family(), QStringLiteral("MS Sans Serif"));
+    QVERIFY(switchBoxFont.bold());
+    QCOMPARE(switchBoxFont.pixelSize(), 20);
+    QVERIFY(bitmapStrikeFor(switchBoxFont) != nullptr);
+
+    const QFont clockFont = form_->ui.JvxClock1->font();
+    const QString clockFamily = QFontInfo(clockFont).family();
+    QVERIFY2(clockFamily == QStringLiteral("Times New Roman") ||
+                 clockFamily == QStringLiteral("Liberation Serif"),
+             qPrintable(clockFamily));
+    QCOMPARE(clockFont.pixelSize(), 29);
+    QVERIFY(clockFont.bold());
+    QCOMPARE(form_->ui.JvxClock1->palette().color(QPalette::WindowText), QColor(Qt::red));
+}
+
+void MainWindowTest::sizeRequestsAreRefused() {
+    form_->resize(500, 300);
+    QCOMPARE(form_->size(), QSize(337, 121));
+    QCOMPARE(form_->minimumSize(), QSize(337, 121));
+    // Equal minimum and maximum sizes tell the window manager that the window has one size
+    // only, for dragging the frame and for maximising alike.
+    QCOMPARE(form_->maximumSize(), QSize(337, 121));
+}
+
+void MainWindowTest::switchCaptionIsLargeBoldAndRed() {
+    const QImage window = form_->grab().toImage();
+    const QRect box = form_->ui.GroupBox2->geometry();
+    // The caption row of the 12-point box, from its caption's left edge to the box's right edge.
+    const QRect captionRow(box.left() + 8, box.top(), box.width() - 9, 20);
+    const Ink red = inkIn(window, captionRow, isRed);
+    QVERIFY2(red.pixels > 100, qPrintable(QString::number(red.pixels)));
+    // Capitals of a 16-pixel character height are 12 pixels high; at 8 points they are 8.
+    QVERIFY2(red.bottom - red.top + 1 >= 12,
+             qPrintable(QStringLiteral("ink rows %1 to %2").arg(red.top).arg(red.bottom)));
+    // Bold: no stroke is a single pixel wide.
+    QCOMPARE(red.isolated, 0);
+    // The caption stays in its row, and nothing else in the box is red.
+    const QRect belowCaption(box.left() + 1, box.top() + 20, box.width() - 2, box.height() - 21);
+    QCOMPARE(inkIn(window, belowCaption, isRed).pixels, 0);
+}
+
+void MainWindowTest::timeEntryCaptionIsInTheWindowFont() {
+    const QImage window = form_->grab().toImage();
+    const QRect box = form_->ui.JvGroupBox2->geometry();
+    // Below the clock panel, which covers the box's first row.
+    const QRect captionRow(box.left() + 8, box.top() + 1, box.width() - 9, 12);
+    const Ink dark = inkIn(window, captionRow, isDark);
+    QVERIFY(dark.pixels > 50);
+    QCOMPARE(inkIn(window, captionRow, isRed).pixels, 0);
+    QVERIFY(dark.isolated > 0);
+    QVERIFY(dark.bottom - dark.top + 1 <= 11);
+}
+
+void MainWindowTest::startsInHoursWithTheTextSelected() {
+    QCOMPARE(QApplication::focusWidget(), form_->ui.Edit1);
+    QCOMPARE(form_->ui.Edit1->selectedText(), QStringLiteral("00"));
+    pressKey(Qt::Key_7);
+    QCOMPARE(form_->ui.Edit1->text(), QStringLiteral("7"));
+}
+
+void MainWindowTest::tabOrder_data() {
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("to");
+
+    const auto none = Qt::KeyboardModifiers(Qt::NoModifier);
+    const auto shift = Qt::KeyboardModifiers(Qt::ShiftModifier);
+    const auto ctrl = Qt::KeyboardModifiers(Qt::ControlModifier);
+    const auto alt = Qt::KeyboardModifiers(Qt::AltModifier);
+    QTest::newRow("Tab, hours to minutes") << "Edit1" << int(Qt::Key_Tab) << none << "Edit2";
+    QTest::newRow("Tab, minutes to switch") << "Edit2" << int(Qt::Key_Tab) << none << "JvSwitch1";
+    QTest::newRow("Tab, switch to hours") << "JvSwitch1" << int(Qt::Key_Tab) << none << "Edit1";
+    QTest::newRow("Shift+Tab, hours to switch")
+        << "Edit1" << int(Qt::Key_Tab) << shift << "JvSwitch1";
+    QTest::newRow("Shift+Tab, switch to minutes")
+        << "JvSwitch1" << int(Qt::Key_Tab) << shift << "Edit2";
+    QTest::newRow("Backtab, minutes to hours")
+        << "Edit2" << int(Qt::Key_Backtab) << shift << "Edit1";
+    QTest::newRow("Ctrl+Tab stays in hours") << "Edit1" << int(Qt::Key_Tab) << ctrl << "Edit1";
+    QTest::newRow("Ctrl+Tab stays on switch")
+        << "JvSwitch1" << int(Qt::Key_Tab) << ctrl << "JvSwitch1";
+    QTest::newRow("Alt+Tab stays in minutes") << "Edit2" << int(Qt::Key_Tab) << alt << "Edit2";
+}
+
+void MainWindowTest::tabOrder() {
+    QFETCH(QString, from);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, to);
+
+    auto* start = form_->findChild<QWidget*>(from);
+    auto* target = form_->findChild<QWidget*>(to);
+    // The fields hold texts without a selection, so that a selection on entry shows.
+    form_->ui.Edit1->setText(QStringLiteral("12"));
+    form_->ui.Edit2->setText(QStringLiteral("34"));
+    start->setFocus(Qt::OtherFocusReason);
+    if (auto* field = qobject_cast<QLineEdit*>(start)) {
+        field->deselect();
+    }
+    QCOMPARE(QApplication::focusWidget(), start);
+
+    pressKey(Qt::Key(key), modifiers);
+    QCOMPARE(QApplication::focusWidget(), target);
+    if (auto* field = qobject_cast<QLineEdit*>(target); field != nullptr && target != start) {
+        QCOMPARE(field->selectedText(), field->text());
+    }
+}
+
+void MainWindowTest::leftClickPutsTheCaretWhereClicked() {
+    QLineEdit* minutes = form_->ui.Edit2;
+    minutes->setText(QStringLiteral("12"));
+    // A point between the two digits.
+    QPoint between;
+    for (int x = 0; x < minutes->width(); ++x) {
+        if (minutes->cursorPositionAt(QPoint(x, minutes->height() / 2)) == 1) {
+            between = QPoint(x, minutes->height() / 2);
+            break;
+        }
+    }
+    QVERIFY(!between.isNull());
+
+    clickInWindow(minutes, Qt::LeftButton, between);
+    QCOMPARE(QApplication::focusWidget(), minutes);
+    QVERIFY(!minutes->hasSelectedText());
+    QCOMPARE(minutes->cursorPosition(), 1);
+}
+
+void MainWindowTest::rightClickSelectsAllAndTheMenuKeepsIt() {
+    QLineEdit* minutes = form_->ui.Edit2;
+    minutes->setText(QStringLiteral("12"));
+    clickInWindow(minutes, Qt::RightButton);
+    QCOMPARE(minutes->selectedText(), QStringLiteral("12"));
+
+    // The field's standard editing menu is open; closing it gives the focus back unchanged.
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(menu != nullptr);
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTRY_COMPARE(QApplication::focusWidget(), minutes);
+    QCOMPARE(minutes->selectedText(), QStringLiteral("12"));
+}
+
+void MainWindowTest::rightClickOnTheFocusedFieldKeepsItsSelection() {
+    QLineEdit* hours = form_->ui.Edit1;
+    hours->setText(QStringLiteral("123"));
+    hours->setSelection(1, 1);
+    clickInWindow(hours, Qt::RightButton);
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        QTest::keyClick(menu, Qt::Key_Escape);
+    }
+    QTRY_COMPARE(QApplication::focusWidget(), hours);
+    QCOMPARE(hours->selectionStart(), 1);
+    QCOMPARE(hours->selectedText(), QStringLiteral("2"));
+}
+
+void MainWindowTest::focusComesBackAfterAModalBoxWithItsSelection() {
+    pressKey(Qt::Key_Tab);
+    QLineEdit* minutes = form_->ui.Edit2;
+    QCOMPARE(QApplication::focusWidget(), minutes);
+    minutes->setSelection(1, 1);
+
+    SeenBox seen;
+    dismissNextMessageBox(seen);
+    showErrorBox(form_.get(), app().applicationTitle(), QStringLiteral("Something failed"));
+    QVERIFY(seen.shown);
+    QCOMPARE(seen.text, QStringLiteral("Something failed."));
+
+    QTRY_VERIFY(form_->isActiveWindow());
+    QTRY_COMPARE(QApplication::focusWidget(), minutes);
+    QCOMPARE(minutes->selectionStart(), 1);
+    QCOMPARE(minutes->selectedText(), QStringLiteral("0"));
+}
+
+void MainWindowTest::selectionIsHiddenWhileTheWindowIsInactive() {
+    QLineEdit* hours = form_->ui.Edit1;
+    QCOMPARE(hours->selectedText(), QStringLiteral("00"));
+    const QRgb highlight = hours->palette().color(QPalette::Active, QPalette::Highlight).rgb();
+    const auto highlighted = [hours, highlight] {
+        const QImage field = hours->grab().toImage();
+        int pixels = 0;
+        for (int y = 0; y < field.height(); ++y) {
+            for (int x = 0; x < field.width(); ++x) {
+                pixels += field.pixel(x, y) == highlight ? 1 : 0;
+            }
+        }
+        return pixels;
+    };
+    QVERIFY(highlighted() > 20);
+
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QVERIFY(!form_->isActiveWindow());
+    QCOMPARE(hours->selectedText(), QStringLiteral("00"));
+    QCOMPARE(highlighted(), 0);
+
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    QCOMPARE(QApplication::focusWidget(), hours);
+    QCOMPARE(hours->selectedText(), QStringLiteral("00"));
+    QVERIFY(highlighted() > 20);
+}
+
+void MainWindowTest::fieldsTakeTextsOfAnyLength() {
+    const QString longText(40000, u'1');
+    form_->ui.Edit1->setText(longText);
+    QCOMPARE(form_->ui.Edit1->text(), longText);
+}
+
+void MainWindowTest::armingErrorIsShownInTheErrorBox_data() {
+    QTest::addColumn<QString>("hours");
+    QTest::addColumn<QString>("minutes");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("storedHour");
+
+    QTest::newRow("hour out of range") << "24"
+                                       << "00"
+                                       << "'24:0:0' is not a valid time." << 0;
+    QTest::newRow("minute out of range, hour kept") << "7"
+                                                    << "60"
+                                                    << "'7:60:0' is not a valid time." << 7;
+    QTest::newRow("empty hours") << ""
+                                 << "00"
+                                 << "'' is not a valid integer value." << 0;
+    QTest::newRow("minutes not a number, hour kept") << "7"
+                                                     << "x"
+                                                     << "'x' is not a valid integer value." << 7;
+    QTest::newRow("Cyrillic hours")
+        << QStringLiteral("ч") << "00" << QStringLiteral("'ч' is not a valid integer value.") << 0;
+}
+
+void MainWindowTest::armingErrorIsShownInTheErrorBox() {
+    QFETCH(QString, hours);
+    QFETCH(QString, minutes);
+    QFETCH(QString, message);
+    QFETCH(int, storedHour);
+
+    form_->ui.Edit1->setText(hours);
+    form_->ui.Edit2->setText(minutes);
+    SeenBox seen;
+    dismissNextMessageBox(seen);
+    // The press takes the window system's path to the switch; the error of the handler that
+    // the switch runs is caught where the handler is run, and shown.
+    clickInWindow(form_->ui.JvSwitch1, Qt::LeftButton);
+
+    QVERIFY(seen.shown);
+    QCOMPARE(seen.title, app().applicationTitle());
+    QCOMPARE(seen.text, message);
+    QCOMPARE(seen.icon, QMessageBox::Critical);
+    QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(seen.modality, Qt::ApplicationModal);
+
+    // Nothing is rolled back: the switch stays on, the alarm disabled, the caption unchanged.
+    QVERIFY(form_->ui.JvSwitch1->stateOn());
+    QCOMPARE(form_->ui.GroupBox2->title(), QStringLiteral("Включить"));
+    QVERIFY(!form_->ui.JvxClock1->alarm().alarmEnabled());
+    QCOMPARE(form_->ui.JvxClock1->alarm().alarmHour(), storedHour);
+    QTRY_COMPARE(QApplication::focusWidget(), form_->ui.JvSwitch1);
+    QCOMPARE(shutdown_->requests, 0);
+}
+
+void MainWindowTest::switchArmsAndDisarms() {
+    form_->ui.Edit1->setText(QStringLiteral("23"));
+    form_->ui.Edit2->setText(QStringLiteral("$3B"));
+    clickInWindow(form_->ui.JvSwitch1, Qt::LeftButton);
+    QVERIFY(form_->ui.JvSwitch1->stateOn());
+    QCOMPARE(form_->ui.GroupBox2->title(), QStringLiteral("Выключить"));
+    AlarmClock& alarm = form_->ui.JvxClock1->alarm();
+    QVERIFY(alarm.alarmEnabled());
+    QCOMPARE(alarm.alarmHour(), 23);
+    QCOMPARE(alarm.alarmMinute(), 59);
+
+    clickInWindow(form_->ui.JvSwitch1, Qt::LeftButton);
+    QVERIFY(!form_->ui.JvSwitch1->stateOn());
+    QCOMPARE(form_->ui.GroupBox2->title(), QStringLiteral("Включить"));
+    QVERIFY(!alarm.alarmEnabled());
+    QCOMPARE(shutdown_->requests, 0);
+}
+
+void MainWindowTest::closingTheWindowEndsTheProgram() {
+    // The window is armed; closing it must not wait for anything, nor ask.
+    form_->ui.Edit1->setText(QStringLiteral("23"));
+    clickInWindow(form_->ui.JvSwitch1, Qt::LeftButton);
+    QVERIFY(form_->ui.JvxClock1->alarm().alarmEnabled());
+
+    QTimer::singleShot(0, form_.get(), [this] {
+        // As the window system asks when the close button or Alt+F4 is pressed.
+        QCloseEvent close;
+        QCoreApplication::sendEvent(form_->windowHandle(), &close);
+    });
+    QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(!form_->isVisible());
+    QCOMPARE(shutdown_->requests, 0);
+}
+
+} // namespace tumblin
+
+int main(int argc, char** argv) {
+    tumblin::GuardedApplication app(argc, argv,
+                                    tumblin::applicationTitleFromPath(tumblin::executablePath()));
+    tumblin::applyClassicLook();
+    tumblin::MainWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "main_window_test.moc"

@@ -1,0 +1,82 @@
+// The main window on a screen scaled by one and a half (QT_SCALE_FACTOR, set by the test's
+// registration), as on a 144 DPI desktop.
+#include "classic_look.hpp"
+#include "fonts.hpp"
+#include "guarded_application.hpp"
+#include "shutdown_request.hpp"
+#include "unit1.hpp"
+
+#include <QFontInfo>
+#include <QTest>
+
+namespace tumblin {
+
+namespace {
+class NoShutdown final : public ShutdownRequest {
+public:
+    void requestPowerOff() override {}
+};
+} // namespace
+
+class ScaledWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void layoutKeepsItsProportionsToTheWindowFont();
+};
+
+void ScaledWindowTest::layoutKeepsItsProportionsToTheWindowFont() {
+    QCOMPARE(qApp->devicePixelRatio(), 1.5);
+    NoShutdown shutdown;
+    TForm1 form(QStringLiteral("Tumblin"), shutdown);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    // Positions and sizes stay those of the layout; Qt scales them to the screen.
+    QCOMPARE(form.size(), QSize(337, 121));
+    QCOMPARE(form.ui.Edit2->geometry(), QRect(168, 24, 41, 21));
+
+    // A bitmap strike would keep its size in screen pixels; the fonts are outlines that scale
+    // with the layout, at the layout's character heights.
+    const QFont windowFont = form.font();
+    QVERIFY(QFontInfo(windowFont).family() != QStringLiteral("MS Sans Serif"));
+    QCOMPARE(windowFont.pixelSize(), 11);
+    const QFont switchBoxFont = form.ui.GroupBox2->font();
+    QVERIFY(QFontInfo(switchBoxFont).family() != QStringLiteral("MS Sans Serif"));
+    QCOMPARE(switchBoxFont.pixelSize(), 16);
+    QVERIFY(switchBoxFont.bold());
+    QVERIFY(bitmapStrikeFor(switchBoxFont) == nullptr);
+
+    // The labels' text stays about as wide as the layout made room for.
+    QVERIFY(qAbs(form.ui.Label1->width() - 31) <= 3);
+    QVERIFY(qAbs(form.ui.Label2->width() - 42) <= 3);
+
+    // On screen, the switch box's red caption is taller than the 12 pixels of the unscaled strike.
+    const QImage window = form.grab().toImage();
+    QCOMPARE(window.size(), QSize(506, 182));
+    int top = -1;
+    int bottom = -1;
+    const QRect captionRow(qRound(240 * 1.5), 0, qRound(96 * 1.5), 30);
+    for (int y = captionRow.top(); y <= captionRow.bottom(); ++y) {
+        for (int x = captionRow.left(); x <= captionRow.right(); ++x) {
+            const QRgb pixel = window.pixel(x, y);
+            if (qRed(pixel) >= 200 && qGreen(pixel) <= 60 && qBlue(pixel) <= 60) {
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+        }
+    }
+    QVERIFY2(top >= 0 && bottom - top + 1 >= 15,
+             qPrintable(QStringLiteral("red rows %1 to %2").arg(top).arg(bottom)));
+}
+
+} // namespace tumblin
+
+int main(int argc, char** argv) {
+    tumblin::GuardedApplication app(argc, argv, QStringLiteral("Tumblin"));
+    tumblin::applyClassicLook();
+    tumblin::ScaledWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "scaled_window_test.moc"
