@@ -35,7 +35,14 @@ TrayIcon::TrayIcon(QWidget* mainWindow)
     icon_->show();
 }
 
-TrayIcon::~TrayIcon() = default;
+TrayIcon::~TrayIcon() {
+    // Taken down in this order while the main window still exists: the minimise hook, the
+    // animation, and last the icon, which leaves the notification area.
+    delete hideToTray_;
+    delete animation_;
+    delete notificationArea_;
+    delete icon_;
+}
 
 void TrayIcon::animate() {
     IconIndex = IconIndex < 0 ? 0 : (IconIndex + 1) % ImageList1.size();
