@@ -1,21 +1,47 @@
 #pragma once
 
+#include <QIcon>
+#include <QList>
 #include <QObject>
+#include <QSystemTrayIcon>
+#include <chrono>
 
-class QSystemTrayIcon;
+class QTimer;
 class QWidget;
 
 namespace tumblin {
 
-// The notification-area icon of the main window: present from start to end, animated, and the
-// way back to the window after minimising has hidden it.
+class HideToTray;
+class NotificationArea;
+
+// The notification-area icon of the main window, present from start to end: it shows the main
+// icon at first, then the turning ball, one picture every Delay, whether the window is shown or
+// hidden. Minimising the window hides it to the icon; a double click on the icon (or, where the
+// notification area reports only activations, an activation) brings it back. It has no tooltip,
+// no menu and no balloon, and no other click does anything.
 class TrayIcon : public QObject {
     Q_OBJECT
 public:
+    // Between two pictures: a full turn of the ball takes 1.6 s.
+    static constexpr std::chrono::milliseconds Delay{100};
+
+    // Adds the icon at once; the animation starts with the event loop. The icon leaves the
+    // notification area when this object, a child of `mainWindow`, is destroyed.
     explicit TrayIcon(QWidget* mainWindow);
+    ~TrayIcon() override;
 
 private:
-    QSystemTrayIcon* icon_ = nullptr;
+    void animate();
+    void activated(QSystemTrayIcon::ActivationReason reason);
+
+    // The pictures of the ball, made once, at start.
+    const QList<QIcon> ImageList1;
+    // The picture shown; -1 until the first animation step, while the main icon shows.
+    qsizetype IconIndex = -1;
+    QSystemTrayIcon* icon_;
+    NotificationArea* notificationArea_;
+    HideToTray* hideToTray_;
+    QTimer* animation_;
 };
 
 } // namespace tumblin

@@ -1,0 +1,64 @@
+// A stand-in for the StatusNotifierWatcher of a desktop panel (KDE Plasma, GNOME's AppIndicator
+// extension), for desktop tests on a private session bus. It takes the watcher's bus name,
+// reports that a host is registered, and writes one line "registered <service>" to standard
+// output for each item that registers, so that a test learns the item's bus name.
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QObject>
+#include <QStringList>
+#include <cstdio>
+
+namespace {
+
+class Watcher : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ isStatusNotifierHostRegistered)
+    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ registeredStatusNotifierItems)
+    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
+public:
+    [[nodiscard]] bool isStatusNotifierHostRegistered() const { return true; }
+    [[nodiscard]] QStringList registeredStatusNotifierItems() const { return items_; }
+    [[nodiscard]] int protocolVersion() const { return 0; }
+
+public slots:
+    void RegisterStatusNotifierItem(const QString& service) {
+        // An item may name its bus name or only its object path.
+        const QString item =
+            service.startsWith(QLatin1Char('/')) ? message().service() + service : service;
+        items_.append(item);
+        std::printf("registered %s\n", qPrintable(item));
+        std::fflush(stdout);
+        emit StatusNotifierItemRegistered(item);
+    }
+    void RegisterStatusNotifierHost(const QString&) {}
+
+signals:
+    void StatusNotifierItemRegistered(const QString& service);
+    void StatusNotifierItemUnregistered(const QString& service);
+    void StatusNotifierHostRegistered();
+
+private:
+    QStringList items_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    Watcher watcher;
+    if (!bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,
+                            QDBusConnection::ExportAllContents) ||
+        !bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"))) {
+        std::fprintf(stderr, "fake_status_notifier_watcher: %s\n",
+                     qPrintable(bus.lastError().message()));
+        return 1;
+    }
+    return QCoreApplication::exec();
+}
+
+#include "fake_status_notifier_watcher.moc"

@@ -1,0 +1,254 @@
+#!/usr/bin/env bash
+# Desktop tests of the notification-area icon, one case per run, each on its own virtual display:
+#   tray_test.sh CASE    with TUMBLIN (the program) and, for status_notifier, FAKE_WATCHER set.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+
+# Edit1 and Edit2 in the client area of the main window.
+hours_field=41x21+64+88
+minutes_field=41x21+168+88
+field() { import -window "$main" -crop "$1" +repage "$work/$2.png" 2>/dev/null; }
+differing_pixels() {
+    compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1 || true
+}
+
+xembed_desktop() {
+    start_display
+    start_window_manager
+    start_tray
+    start_app
+    wait_until 30 shown_normally "$main" || fail "the window is not shown at start"
+    wait_until 30 icon_window >/dev/null || fail "no icon in the notification area"
+    icon=$(icon_window)
+}
+
+minimise() { xdotool windowminimize "$main"; }
+
+# The icon turns, one picture every 100 ms, through 16 pictures, shown or hidden alike.
+case_animation() {
+    xembed_desktop
+    icon_turns "$icon" || fail "the icon does not turn while the window is shown"
+    local -A seen=()
+    local i
+    for ((i = 0; i < 50; i++)); do
+        seen[$(icon_picture "$icon")]=1
+        sleep 0.05
+    done
+    ((${#seen[@]} >= 12 && ${#seen[@]} <= 16)) ||
+        fail "${#seen[@]} different pictures in 4 turns, not the 16 of the ball"
+    minimise
+    wait_until 15 hidden "$main" || fail "minimising did not hide the window"
+    icon_turns "$icon" || fail "the icon does not turn while the window is hidden"
+}
+
+# Minimise hides the window and its taskbar entry; a left double click on the icon brings it
+# back where it was, with the focus where it was; a double click while shown does nothing.
+case_minimise_restore() {
+    xembed_desktop
+    xdotool windowactivate --sync "$main"
+    xdotool key Tab
+    sleep 0.3
+    field "$hours_field" hours_before
+    field "$minutes_field" minutes_before
+    local before
+    before=$(position "$main")
+
+    minimise
+    wait_until 15 hidden "$main" || fail "minimising did not hide the window"
+    icon_turns "$icon" || fail "the icon stopped turning"
+
+    click_icon "$icon" 1 2
+    wait_until 15 shown_normally "$main" || fail "a double click did not bring the window back"
+    [[ $(position "$main") == "$before" ]] ||
+        fail "the window came back at $(position "$main"), not at $before"
+    wait_until 15 active "$main" || fail "the window came back inactive"
+    sleep 0.3
+    field "$hours_field" hours_after
+    field "$minutes_field" minutes_after
+    # The minutes field has the focus again with its text selected as before: only the caret
+    # may differ. The hours field, without the focus, is unchanged.
+    [[ $(differing_pixels hours_before hours_after) == 0 ]] ||
+        fail "the hours field changed: the focus is not where it was"
+    (($(differing_pixels minutes_before minutes_after) <= 30)) ||
+        fail "the minutes field lost the focus or its selection"
+
+    click_icon "$icon" 1 2
+    holds 0.7 shown_normally "$main" || fail "a double click while shown changed the window"
+    [[ $(position "$main") == "$before" ]] || fail "a double click while shown moved the window"
+}
+
+# Single clicks of any button, right and middle double clicks and hovering do nothing: no
+# menu, no tooltip, and the hidden window stays hidden.
+case_clicks() {
+    xembed_desktop
+    local windows
+    windows=$(visible_windows)
+    click_icon "$icon" 3
+    click_icon "$icon" 1
+    holds 0.7 shown_normally "$main" || fail "a click changed the shown window"
+    [[ $(visible_windows) == "$windows" ]] || fail "a click opened a window (a menu?)"
+
+    minimise
+    wait_until 15 hidden "$main" || fail "minimising did not hide the window"
+    windows=$(visible_windows)
+    local button
+    for button in 1 2 3; do
+        click_icon "$icon" "$button"
+        sleep 0.5
+    done
+    click_icon "$icon" 2 2
+    sleep 0.5
+    click_icon "$icon" 3 2
+    xdotool mousemove --window "$icon" 12 12
+    holds 1.5 hidden "$main" || fail "a single click or a right or middle double click showed the window"
+    [[ $(visible_windows) == "$windows" ]] || fail "a click or hovering opened a window"
+
+    click_icon "$icon" 1 2
+    wait_until 15 shown_normally "$main" || fail "a left double click did not show the window"
+}
+
+# When the notification area's process ends and a new one starts, the icon is back, turning,
+# and works.
+case_host_restart() {
+    xembed_desktop
+    minimise
+    wait_until 15 hidden "$main" || fail "minimising did not hide the window"
+    stop_tray
+    wait_until 15 no_icon_window || fail "the icon outlived its notification area"
+    kill -0 "$app_pid" || fail "the program ended with its notification area"
+
+    start_tray
+    wait_until 15 icon_window >/dev/null || fail "the icon did not come back"
+    icon=$(icon_window)
+    icon_turns "$icon" || fail "the icon came back but does not turn"
+    click_icon "$icon" 1 2
+    wait_until 15 shown_normally "$main" || fail "a double click on the new icon did nothing"
+}
+
+# With no notification area, minimising is a plain minimise: the window keeps its taskbar
+# entry. A StatusNotifierWatcher that appears later does not count, since the icon was made for
+# the X11 system tray. Once a tray appears, the next minimise hides the window.
+case_no_host() {
+    start_display
+    start_window_manager
+    start_session_bus
+    start_app
+    wait_until 30 shown_normally "$main" || fail "the window is not shown at start"
+    minimise
+    wait_until 15 iconic "$main" || fail "the window did not minimise, or was hidden"
+    holds 0.7 iconic "$main" || fail "with no notification area the window was hidden"
+
+    start_watcher
+    wmctrl -i -a "$main"
+    wait_until 15 shown_normally "$main" || fail "the window did not come back from its entry"
+    minimise
+    wait_until 15 iconic "$main" || fail "the window did not minimise, or was hidden"
+    holds 0.7 iconic "$main" || fail "a watcher that came after the icon made minimising hide"
+
+    start_tray
+    wait_until 15 icon_window >/dev/null || fail "the icon did not appear in the new area"
+    icon=$(icon_window)
+    wmctrl -i -a "$main"
+    wait_until 15 shown_normally "$main" || fail "the window did not come back from its entry"
+    minimise
+    wait_until 15 hidden "$main" || fail "with an area present, minimising did not hide"
+    click_icon "$icon" 1 2
+    wait_until 15 shown_normally "$main" || fail "a double click did not show the window"
+}
+
+# A window that the window manager maps minimised at start is not hidden, and a double click
+# does not restore it; restored from its entry and minimised again, it hides.
+case_iconic_start() {
+    start_display
+    start_window_manager '<application class="tumblin" type="normal"><iconic>yes</iconic></application>'
+    start_tray
+    start_app
+    wait_until 30 iconic "$main" || fail "the window manager did not start the window minimised"
+    wait_until 30 icon_window >/dev/null || fail "no icon in the notification area"
+    icon=$(icon_window)
+    holds 0.7 iconic "$main" || fail "the window started minimised was hidden"
+    click_icon "$icon" 1 2
+    holds 0.7 iconic "$main" || fail "a double click changed the window started minimised"
+
+    # The rule starts the window minimised; from here on it is mapped like any other.
+    configure_window_manager
+    openbox --reconfigure
+    wmctrl -i -a "$main"
+    wait_until 15 shown_normally "$main" || fail "the window did not come back from its entry"
+    minimise
+    wait_until 15 hidden "$main" || fail "minimising the restored window did not hide it"
+    click_icon "$icon" 1 2
+    wait_until 15 shown_normally "$main" || fail "a double click did not show the window"
+}
+
+# Closing the window ends the program, and the icon leaves the notification area with it.
+case_exit() {
+    xembed_desktop
+    wmctrl -i -c "$main"
+    wait_until 15 no_icon_window || fail "the icon stayed in the notification area"
+    local status=0
+    wait "$app_pid" || status=$?
+    ((status == 0)) || fail "the program ended with status $status"
+}
+
+item_service=
+item() {
+    DBUS_SESSION_BUS_ADDRESS=$session_bus dbus-send --session --print-reply \
+        --dest="$item_service" /StatusNotifierItem "$@"
+}
+item_call() { item "org.kde.StatusNotifierItem.$1" int32:0 int32:0 >/dev/null; }
+item_picture() {
+    item org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierItem \
+        string:IconPixmap | md5sum
+}
+
+# Where the notification area speaks StatusNotifierItem, it reports a click as an activation and
+# never a double click: the activation restores the hidden window. Its other reports do nothing.
+# When the area goes away, minimising does not hide; when it comes back, the icon registers again.
+case_status_notifier() {
+    start_display
+    start_window_manager
+    start_session_bus
+    start_watcher
+    start_app
+    wait_until 30 shown_normally "$main" || fail "the window is not shown at start"
+    wait_until 30 registered || fail "the icon did not register with the watcher"
+    item_service=$(awk '/^registered / { print $2; exit }' "$work/watcher.out")
+    local first
+    first=$(item_picture)
+    sleep 0.25
+    [[ $(item_picture) != "$first" ]] || fail "the icon does not turn"
+
+    item_call Activate
+    holds 0.7 shown_normally "$main" || fail "an activation while shown changed the window"
+    minimise
+    wait_until 15 hidden "$main" || fail "minimising did not hide the window"
+    item_call ContextMenu
+    item_call SecondaryActivate
+    holds 0.7 hidden "$main" || fail "a context or secondary activation showed the window"
+    item_call Activate
+    wait_until 15 shown_normally "$main" || fail "an activation did not show the hidden window"
+
+    stop_watcher
+    wait_until 15 watcher_gone || fail "the fake watcher did not leave the bus"
+    minimise
+    wait_until 15 iconic "$main" || fail "the window did not minimise, or was hidden"
+    holds 0.7 iconic "$main" || fail "with no notification area the window was hidden"
+
+    : >"$work/watcher.out"
+    start_watcher
+    wait_until 15 registered || fail "the icon did not register with the new watcher"
+    wmctrl -i -a "$main"
+    wait_until 15 shown_normally "$main" || fail "the window did not come back from its entry"
+    minimise
+    wait_until 15 hidden "$main" || fail "with the area back, minimising did not hide"
+    item_call Activate
+    wait_until 15 shown_normally "$main" || fail "an activation did not show the hidden window"
+}
+
+[[ $# == 1 ]] && declare -F "case_$1" >/dev/null || {
+    echo "usage: $0 animation|minimise_restore|clicks|host_restart|no_host|iconic_start|exit|status_notifier" >&2
+    exit 2
+}
+"case_$1"
+echo "PASS: $1"
