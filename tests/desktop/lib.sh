@@ -71,6 +71,7 @@ start_window_manager() {
     openbox --sm-disable --config-file "$work/openbox.xml" >"$work/openbox.log" 2>&1 &
     started+=($!)
     wait_until 10 window_manager_running || fail "openbox did not start"
+    wait_until 10 window_manager_answers || fail "openbox does not handle requests"
 }
 
 configure_window_manager() {
@@ -84,6 +85,14 @@ XML
 
 window_manager_running() {
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
+
+# openbox may enter its event loop with events read from the server but not yet handled, and
+# handle them only when the next one comes; a window mapped then would wait for it. So ask it
+# (for a single desktop) until it answers: from then on it handles events as they come.
+window_manager_answers() {
+    wmctrl -n 1
+    [[ $(xprop -root _NET_NUMBER_OF_DESKTOPS) == *' = 1' ]]
 }
 
 tray_pid=
