@@ -80,18 +80,13 @@ desktop_start() {
     mkdir -m 700 "$XDG_RUNTIME_DIR"
     export TZ=UTC LC_ALL=C.UTF-8
 
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$DESKTOP_DIR/display" \
-        2>"$DESKTOP_DIR/xvfb.log" &
-    desktop_pids+=($!)
-    wait_until 10 test -s "$DESKTOP_DIR/display" || fail "Xvfb did not start"
-    export DISPLAY=":$(cat "$DESKTOP_DIR/display")"
-    wait_until 10 xdpyinfo || fail "display $DISPLAY does not answer"
-
-    openbox --sm-disable >"$DESKTOP_DIR/openbox.log" 2>&1 &
-    desktop_pids+=($!)
-    wait_until 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
-        fail "openbox did not start"
-
+    # Displays started side by side by parallel tests now and then collide on one display
+    # number; a fresh attempt then gets a free one.
+    local attempt
+    for attempt in 1 2 3; do
+        display_and_window_manager_start && break
+        ((attempt < 3)) || fail "no display with a window manager could be started"
+    done
     if ((tray)); then
         tray_host_start
     fi
@@ -106,6 +101,43 @@ desktop_start() {
         wait_until 10 grep -q ready "$DESKTOP_DIR/fake_login_manager.out" ||
             fail "the fake login manager did not start"
     fi
+}
+
+# Starts Xvfb and openbox on it; returns non-zero, with both stopped again, when either fails.
+display_and_window_manager_start() {
+    local xvfb wm
+    rm -f "$DESKTOP_DIR/display"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$DESKTOP_DIR/display" \
+        2>>"$DESKTOP_DIR/xvfb.log" &
+    xvfb=$!
+    if wait_until 10 test -s "$DESKTOP_DIR/display"; then
+        export DISPLAY=":$(cat "$DESKTOP_DIR/display")"
+        if wait_until 10 xdpyinfo; then
+            openbox --sm-disable >>"$DESKTOP_DIR/openbox.log" 2>&1 &
+            wm=$!
+            if wait_until 10 window_manager_running && wait_until 10 window_manager_answers; then
+                desktop_pids+=("$xvfb" "$wm")
+                return 0
+            fi
+            kill "$wm" 2>/dev/null || true
+            wait "$wm" 2>/dev/null || true
+        fi
+    fi
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+    return 1
+}
+
+window_manager_running() {
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' &&
+        kill -0 "$wm" 2>/dev/null
+}
+
+# openbox may enter its event loop with events read from the server but not yet handled, and
+# handle them only when the next one comes; a window mapped then would wait for it. So ask it
+# (for a single desktop) until it answers: from then on it handles events as they come.
+window_manager_answers() {
+    wmctrl -n 1 && [[ $(xprop -root _NET_NUMBER_OF_DESKTOPS) == *' = 1' ]]
 }
 
 # Starts the XEmbed tray host and waits until it owns the tray selection.
