@@ -17,6 +17,7 @@ which no login manager listens and a private session bus.
 import argparse
 import datetime
 import json
+import math
 import os
 import re
 import shutil
@@ -406,7 +407,9 @@ def task_counters(pid):
 # --- report ------------------------------------------------------------------------------
 
 def fmt(value, digits=1):
-    return "-" if value is None else f"{value:.{digits}f}"
+    if value is None:
+        return "-"
+    return "inf" if value == math.inf else f"{value:.{digits}f}"
 
 
 def median(values):
@@ -418,10 +421,12 @@ def summarise(startup, idle, steps):
     rows = []
 
     def add(metric, unit, tumblin, peer, goal=None, goal_text=""):
-        ratio = tumblin / peer if tumblin is not None and peer else None
+        ratio = None
+        if tumblin is not None and peer is not None:
+            ratio = tumblin / peer if peer else (math.inf if tumblin else None)
         met = None
-        if goal is not None and ratio is not None:
-            met = ratio <= goal
+        if goal is not None and tumblin is not None and peer is not None:
+            met = tumblin <= goal * peer
         rows.append({"metric": metric, "unit": unit, "tumblin": tumblin, "peer": peer,
                      "ratio": ratio, "goal": goal_text, "met": met})
 
@@ -431,6 +436,16 @@ def summarise(startup, idle, steps):
                 ("painted_ms", "start-up: exec to first complete paint", 0.5)):
             add(metric, "ms", median(r[key] for r in startup["tumblin"]),
                 median(r[key] for r in startup["peer"]), goal, "<= 0.5")
+        def main_painted(result):
+            named = [w for w in result["windows"] if "qshutdown" in w["title"].lower()]
+            return (named or result["windows"][:1])[0]["painted_ms"]
+
+        add("start-up: exec to main window painted (peer: its main window, after the "
+            "first-start dialog)", "ms", median(main_painted(r) for r in startup["tumblin"]),
+            median(main_painted(r) for r in startup["peer"]))
+        add("start-up: CPU time to first viewable window", "ms",
+            median(r["cpu_ms_to_viewable"] for r in startup["tumblin"]),
+            median(r["cpu_ms_to_viewable"] for r in startup["peer"]))
         add("peak resident memory (VmHWM) after settling", "MiB",
             median(r["vm_hwm_kib"] / 1024 for r in startup["tumblin"]),
             median(r["vm_hwm_kib"] / 1024 for r in startup["peer"]), 0.5, "<= 0.5")
@@ -463,8 +478,24 @@ def summarise(startup, idle, steps):
         rows.append({"metric": f"instructions per {report.get('title', step)} (callgrind)",
                      "unit": "instr", "tumblin": report.get("instructions_per_step"),
                      "peer": None, "ratio": None, "goal": "", "met": None,
-                     "note": report.get("reason", "")})
+                     "note": "not measured" if "instructions_per_step" not in report else ""})
     return rows
+
+
+def notes(idle, steps):
+    """How the hidden states were reached, round by round, and steps that were not counted."""
+    lines = [f"{step} not counted: {report['reason']}" for step, report in (steps or {}).items()
+             if "reason" in report]
+    for number, result in enumerate(idle or [], 1):
+        for name in ("tumblin hidden_armed", "peer hidden_disarmed"):
+            hidden = result[name]["hidden_as"]
+            how = ("hidden to the tray (withdrawn)" if hidden["wm_state"] == "Withdrawn"
+                   else f"window manager state {hidden['wm_state']}, map state "
+                        f"{hidden['map_state']}")
+            lines.append(f"round {number}, {name.split()[0]} minimised: {how}")
+            if result[name]["threads_changed"]:
+                lines.append(f"round {number}, {name}: threads came or went while measured")
+    return lines
 
 
 def value_text(row, key):
@@ -500,28 +531,32 @@ def parse_args():
     parser.add_argument("--peer", default="/usr/bin/qshutdown")
     parser.add_argument("--probe", required=True, help="the startup_probe executable")
     parser.add_argument("--steps-driver", help="the step_callgrind executable")
-    parser.add_argument("--runs", type=int, default=10, help="start-up runs of each program")
-    parser.add_argument("--idle", type=float, default=60, help="seconds of each idle period")
-    parser.add_argument("--rounds", type=int, default=3, help="idle rounds")
+    parser.add_argument("--runs", type=int, help="start-up runs of each program (10)")
+    parser.add_argument("--idle", type=float, help="seconds of each idle period (60)")
+    parser.add_argument("--rounds", type=int, help="idle rounds (3)")
     parser.add_argument("--observe-ms", type=int, default=2000,
                         help="how long each start is watched after its first window")
     parser.add_argument("--settled-ms", type=int, default=1200,
                         help="the last part of that taken as settled")
-    parser.add_argument("--step-count", type=int, default=200,
-                        help="steps counted for each instruction figure")
+    parser.add_argument("--step-count", type=int,
+                        help="steps counted for each instruction figure (200)")
     parser.add_argument("--steps", dest="step_names", default="clock_tick,tray_frame",
                         help="comma-separated steps to count")
     parser.add_argument("--only", default="startup,idle,steps",
                         help="comma-separated parts to run: startup, idle, steps")
     parser.add_argument("--quick", action="store_true",
-                        help="a short check: 3 runs, 1 round of 5 s idle periods, 50 steps")
+                        help="a short check: 3 runs, 1 round of 5 s idle periods, 50 steps "
+                             "(each can still be set)")
     parser.add_argument("--check-goals", action="store_true",
                         help="exit with status 3 when a goal is not met")
     parser.add_argument("--json", help="write every measurement there")
     parser.add_argument("--markdown", help="write the table there, as Markdown")
     args = parser.parse_args()
-    if args.quick:
-        args.runs, args.rounds, args.idle, args.step_count = 3, 1, 5, 50
+    defaults = {"runs": 3, "rounds": 1, "idle": 5, "step_count": 50} if args.quick else {
+        "runs": 10, "rounds": 3, "idle": 60, "step_count": 200}
+    for name, value in defaults.items():
+        if getattr(args, name) is None:
+            setattr(args, name, value)
     args.only = set(args.only.split(","))
     args.step_names = [s for s in args.step_names.split(",") if s]
     if "steps" in args.only and not args.steps_driver:
@@ -535,6 +570,7 @@ def parse_args():
 def main():
     args = parse_args()
     started = time.monotonic()
+    load_before = os.getloadavg()[0]
     session = Session()
     harness = Harness(args, session)
     try:
@@ -544,14 +580,20 @@ def main():
     finally:
         session.stop()
     rows = summarise(startup, idle, steps)
+    load_after = os.getloadavg()[0]
+    context = (f"tumblin against {os.path.basename(args.peer)}, medians of {args.runs} "
+               f"alternating start-ups and {args.rounds} idle round(s) of {args.idle:g} s, "
+               f"{time.monotonic() - started:.0f} s in all; load average {load_before:.1f} "
+               f"before, {load_after:.1f} after, {os.cpu_count()} CPUs")
     print()
-    print(f"tumblin against {os.path.basename(args.peer)}, medians of {args.runs} alternating "
-          f"start-ups and {args.rounds} idle round(s) of {args.idle:g} s, "
-          f"{time.monotonic() - started:.0f} s in all")
+    print(context)
     print(table(rows, markdown=False))
+    for note in notes(idle, steps):
+        print(note)
     if args.markdown:
         with open(args.markdown, "w") as out:
-            out.write(table(rows, markdown=True) + "\n")
+            out.write(context + "\n\n" + table(rows, markdown=True) + "\n\n" +
+                      "\n".join(f"- {note}" for note in notes(idle, steps)) + "\n")
     if args.json:
         def plain(value):
             if isinstance(value, dict):
@@ -562,8 +604,9 @@ def main():
                 return sorted(value)
             return value
         with open(args.json, "w") as out:
-            json.dump(plain({"args": vars(args), "startup": startup, "idle": idle,
-                             "steps": steps, "summary": rows}), out, indent=1, default=str)
+            json.dump(plain({"args": vars(args), "context": context, "startup": startup,
+                             "idle": idle, "steps": steps, "summary": rows}), out, indent=1,
+                      default=str)
     missed = [row["metric"] for row in rows if row["met"] is False]
     print("goals: " + ("all met" if not missed else "NOT met: " + "; ".join(missed)))
     return 3 if missed and args.check_goals else 0

@@ -80,6 +80,20 @@ const Scenario kScenarios[] = {
     {"tray_frame", "tray animation step", trayFrame},
 };
 
+// Counts the paint events of every widget while installed on the application.
+class PaintCounter final : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 void processEventsFor(int ms) {
     QElapsedTimer elapsed;
     elapsed.start();
@@ -88,14 +102,16 @@ void processEventsFor(int ms) {
     }
 }
 
-std::string jsonReport(const Scenario& scenario, const Prepared& prepared, int count) {
+std::string jsonReport(const Scenario& scenario, const Prepared& prepared, int count,
+                       double paintsPerStep) {
     std::string json = std::string("{\"step\": \"") + scenario.name + "\", \"title\": \"" +
                        scenario.title + "\", \"platform\": \"" +
                        QGuiApplication::platformName().toStdString() + "\"";
     if (!prepared.step) {
         return json + ", \"measured\": false, \"reason\": \"" + prepared.reason + "\"}";
     }
-    return json + ", \"measured\": true, \"steps\": " + std::to_string(count) + "}";
+    return json + ", \"measured\": true, \"steps\": " + std::to_string(count) +
+           ", \"paints_per_step\": " + std::to_string(paintsPerStep) + "}";
 }
 
 } // namespace
@@ -135,12 +151,19 @@ int main(int argc, char** argv) {
     processEventsFor(500);
 
     const Prepared prepared = scenario->prepare(form);
+    double paintsPerStep = 0;
     if (prepared.step) {
-        // One round of warm-up fills the caches the steady state runs with (glyphs, pictures).
-        for (int i = 0; i < 60; ++i) {
+        // One round of warm-up fills the caches the steady state runs with (glyphs, pictures);
+        // its paint events show whether a step's drawing happens within the step.
+        constexpr int kWarmUpSteps = 60;
+        PaintCounter counter;
+        app.installEventFilter(&counter);
+        for (int i = 0; i < kWarmUpSteps; ++i) {
             prepared.step();
             QCoreApplication::sendPostedEvents();
         }
+        app.removeEventFilter(&counter);
+        paintsPerStep = counter.paints / static_cast<double>(kWarmUpSteps);
         CALLGRIND_START_INSTRUMENTATION;
         for (int i = 0; i < count; ++i) {
             prepared.step();
@@ -150,6 +173,6 @@ int main(int argc, char** argv) {
         }
         CALLGRIND_STOP_INSTRUMENTATION;
     }
-    std::printf("%s\n", jsonReport(*scenario, prepared, count).c_str());
+    std::printf("%s\n", jsonReport(*scenario, prepared, count, paintsPerStep).c_str());
     return 0;
 }
