@@ -356,8 +356,13 @@ class Harness:
                 continue
             totals = callgrind_total(out)
             report["instructions_per_step"] = totals / report["steps"]
+            for kind, count in callgrind_calls(out).items():
+                report[f"{kind}_per_step"] = count / report["steps"]
             results[step] = report
-            log(f"step {step}: {report['instructions_per_step']:.0f} instructions per step")
+            log(f"step {step}: {report['instructions_per_step']:.0f} instructions, "
+                f"{report['allocations_per_step']:.2f} allocations, "
+                f"{report['image_decodes_per_step']:.2f} image decodes, "
+                f"{report['paints_per_step']:.2f} paint events per step")
         shutil.rmtree(home, ignore_errors=True)
         return results
 
@@ -373,6 +378,38 @@ def callgrind_total(path):
     if not counts:
         raise RuntimeError(f"no totals in {path}")
     return counts.get("totals", counts.get("summary"))
+
+
+# Calls counted per step besides the instructions: what a periodic step should not need.
+COUNTED_CALLS = {
+    "allocations": re.compile(r"^(malloc|calloc|realloc|operator new(\[\])?\(.*)$"),
+    "image_decodes": re.compile(r"^(QImageReader::read\(QImage\*\)|"
+                                r"QImage::QImage\(char const\* const\*\))$"),
+}
+
+
+def callgrind_calls(path):
+    """How often functions of each COUNTED_CALLS kind were called while instrumented, from the
+    call lines of a callgrind output (names are given once as "(id) name", then as "(id)")."""
+    names = {}
+    counts = dict.fromkeys(COUNTED_CALLS, 0)
+    callee = None
+    name_line = re.compile(r"^c?fn=\((\d+)\)(?: (.*))?$")
+    with open(path) as out:
+        for line in out:
+            match = name_line.match(line.rstrip("\n"))
+            if match:
+                number, name = match.groups()
+                if name is not None:
+                    names[number] = name
+                callee = names.get(number) if line.startswith("cfn=") else None
+                continue
+            if line.startswith("calls=") and callee is not None:
+                for kind, pattern in COUNTED_CALLS.items():
+                    if pattern.match(callee):
+                        counts[kind] += int(line.split("=")[1].split()[0])
+                callee = None
+    return counts
 
 
 def task_counters(pid):
@@ -466,6 +503,14 @@ def summarise(startup, idle, steps):
         add(f"idle CPU over {seconds:.0f} s, hidden, armed (peer: minimised, disarmed)", "ms",
             idle_median("tumblin hidden_armed", "cpu_ms"),
             idle_median("peer hidden_disarmed", "cpu_ms"))
+        def per_wakeup(name):
+            return median(r[name]["cpu_ms"] * 1000 / (r[name]["wakeups_per_s"] * r[name]["seconds"])
+                          for r in idle if r[name]["wakeups_per_s"] > 0)
+
+        add("CPU per wake-up, shown, armed (peer: shown, disarmed)", "us",
+            per_wakeup("tumblin shown_armed"), per_wakeup("peer shown_disarmed"))
+        add("CPU per wake-up, hidden, armed (peer: minimised, disarmed)", "us",
+            per_wakeup("tumblin hidden_armed"), per_wakeup("peer hidden_disarmed"))
         peer_wakeups = idle_median("peer shown_disarmed", "wakeups_per_s")
         add("wake-ups/s, shown, disarmed", "1/s",
             idle_median("tumblin shown_disarmed", "wakeups_per_s"), peer_wakeups)
@@ -475,10 +520,13 @@ def summarise(startup, idle, steps):
             idle_median("tumblin hidden_armed", "wakeups_per_s"),
             idle_median("peer hidden_disarmed", "wakeups_per_s"))
     for step, report in (steps or {}).items():
-        rows.append({"metric": f"instructions per {report.get('title', step)} (callgrind)",
-                     "unit": "instr", "tumblin": report.get("instructions_per_step"),
-                     "peer": None, "ratio": None, "goal": "", "met": None,
-                     "note": "not measured" if "instructions_per_step" not in report else ""})
+        title = report.get("title", step)
+        for key, what, unit in (("instructions_per_step", "instructions", "instr"),
+                                ("allocations_per_step", "allocations", "calls"),
+                                ("image_decodes_per_step", "image decodes", "calls")):
+            rows.append({"metric": f"{what} per {title} (callgrind)", "unit": unit,
+                         "tumblin": report.get(key), "peer": None, "ratio": None, "goal": "",
+                         "met": None, "note": "not measured" if key not in report else ""})
     return rows
 
 
@@ -502,7 +550,9 @@ def value_text(row, key):
     value = row[key]
     if value is None:
         return row.get("note") or "-" if key == "tumblin" else "-"
-    return f"{value:,.0f}" if row["unit"] == "instr" else fmt(value, 2 if value < 10 else 1)
+    if row["unit"] == "instr":
+        return f"{value:,.0f}"
+    return fmt(value, 2 if value < 10 else 1)
 
 
 def table(rows, markdown):
@@ -581,10 +631,16 @@ def main():
         session.stop()
     rows = summarise(startup, idle, steps)
     load_after = os.getloadavg()[0]
-    context = (f"tumblin against {os.path.basename(args.peer)}, medians of {args.runs} "
-               f"alternating start-ups and {args.rounds} idle round(s) of {args.idle:g} s, "
-               f"{time.monotonic() - started:.0f} s in all; load average {load_before:.1f} "
-               f"before, {load_after:.1f} after, {os.cpu_count()} CPUs")
+    parts = []
+    if startup:
+        parts.append(f"{args.runs} alternating start-ups")
+    if idle:
+        parts.append(f"{args.rounds} idle round(s) of {args.idle:g} s")
+    if steps:
+        parts.append(f"{args.step_count} steps each under callgrind")
+    context = (f"tumblin against {os.path.basename(args.peer)}, medians of "
+               f"{', '.join(parts)}; {time.monotonic() - started:.0f} s in all; load average "
+               f"{load_before:.1f} before, {load_after:.1f} after, {os.cpu_count()} CPUs")
     print()
     print(context)
     print(table(rows, markdown=False))
