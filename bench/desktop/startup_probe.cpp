@@ -196,7 +196,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     LaunchedProgram program;
-    std::string windowTitle;
     std::ostringstream json;
     try {
         WindowWatch watch(display);

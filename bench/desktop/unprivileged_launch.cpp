@@ -7,7 +7,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
-#include <linux/close_range.h>
 #include <stdexcept>
 #include <sys/mman.h>
 #include <sys/prctl.h>
