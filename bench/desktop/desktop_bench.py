@@ -617,7 +617,15 @@ def parse_args():
     return args
 
 
+def end_on_signal(number, _frame):
+    # Raised as an exception, so that every started program and the session are ended by the
+    # cleanup on the way out.
+    raise SystemExit(128 + number)
+
+
 def main():
+    for number in (signal.SIGTERM, signal.SIGHUP):
+        signal.signal(number, end_on_signal)
     args = parse_args()
     started = time.monotonic()
     load_before = os.getloadavg()[0]
