@@ -1,0 +1,680 @@
+#!/usr/bin/env python3
+"""tumblin against a peer shutdown timer, side by side in one run on one virtual display.
+
+Start-up (exec to the first viewable top-level window and to its first complete paint) and
+memory after settling come from alternating runs of the two programs under startup_probe. Idle
+cost (CPU time and wake-ups over an idle period) comes from rounds in which tumblin runs shown
+and disarmed, shown and armed, and hidden and armed, next to the peer shown and then minimised.
+Instruction counts of the periodic steps come from step_callgrind under callgrind.
+
+The peer is a shutdown timer too, and it must never be armed: it is started without any
+argument (the probe cannot pass one), with a fresh HOME, after every keystroke and click of the
+run has been sent to tumblin, and it receives none. Both programs run as an account without the
+rights to power the machine off (when the harness runs as root), with a private system bus on
+which no login manager listens and a private session bus.
+"""
+
+import argparse
+import datetime
+import json
+import math
+import os
+import re
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+UNPRIVILEGED = (65534, 65534)  # nobody, nogroup
+
+# tumblin's window, in client coordinates: the switch's middle and its group box caption row.
+SWITCH_POINT = (284, 67)
+CAPTION_CROP = (232, 0, 105, 20)
+
+
+def log(message):
+    print(message, file=sys.stderr, flush=True)
+
+
+class Session:
+    """A virtual display with a window manager and a tray host, and two private buses."""
+
+    def __init__(self, width=1024, height=768):
+        self.root = tempfile.mkdtemp(prefix="tumblin-bench-")
+        os.chmod(self.root, 0o755)
+        self.processes = []
+        self.as_root = os.geteuid() == 0
+        try:
+            self._start(width, height)
+        except BaseException:
+            self.stop()
+            raise
+
+    def _spawn(self, argv, name, unprivileged=False, **kwargs):
+        if unprivileged and self.as_root:
+            argv = ["setpriv", f"--reuid={UNPRIVILEGED[0]}", f"--regid={UNPRIVILEGED[1]}",
+                    "--clear-groups", "--no-new-privs", *argv]
+        out = open(os.path.join(self.root, name + ".log"), "w")
+        process = subprocess.Popen(argv, stdout=kwargs.pop("stdout", out), stderr=out,
+                                   stdin=subprocess.DEVNULL, **kwargs)
+        self.processes.append(process)
+        return process
+
+    def _wait_for(self, what, check, seconds=10):
+        deadline = time.monotonic() + seconds
+        while not check():
+            if time.monotonic() > deadline:
+                raise RuntimeError(f"{what} did not start (logs in {self.root})")
+            time.sleep(0.05)
+
+    def _start(self, width, height):
+        display_file = os.path.join(self.root, "display")
+        read_end, write_end = os.pipe()
+        self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                     f"{width}x{height}x24", "-nolisten", "tcp"], "xvfb",
+                    pass_fds=(write_end,))
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not report its display")
+        with open(display_file, "w") as out:
+            out.write(number)
+        self.display = ":" + number
+
+        base_env = {"PATH": "/usr/bin:/bin", "DISPLAY": self.display, "LANG": "C.UTF-8",
+                    "TZ": "UTC", "HOME": self.root}
+        self._spawn(["openbox", "--sm-disable"], "openbox", env=base_env)
+        self._wait_for("openbox", lambda: "window id" in run_text(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], base_env))
+        self._spawn(["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
+                     "--height", "24", "--SetDockType", "true"], "trayer", env=base_env)
+        self._wait_for("trayer", lambda: subprocess.run(
+            ["xdotool", "search", "--class", "trayer"], env=base_env,
+            stdout=subprocess.DEVNULL).returncode == 0)
+
+        # Two private buses, owned by the programs' account so that they may connect: the
+        # session bus, and one that stands for the system bus, where no login manager exists.
+        self.buses = {}
+        bus_dir = os.path.join(self.root, "buses")
+        os.mkdir(bus_dir, 0o755)
+        if self.as_root:
+            os.chown(bus_dir, *UNPRIVILEGED)
+        for name in ("session", "system"):
+            socket = os.path.join(bus_dir, name)
+            process = self._spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                   f"--address=unix:path={socket}", "--print-address=1"],
+                                  name + "_bus", unprivileged=True, stdout=subprocess.PIPE,
+                                  env=base_env)
+            address = process.stdout.readline().decode().strip()
+            if not address:
+                raise RuntimeError(f"the private {name} bus did not start")
+            self.buses[name] = address
+        self.base_env = base_env
+
+    def program_env(self, home):
+        """The whole environment of a measured program: nothing from the caller's."""
+        runtime = os.path.join(home, ".runtime")
+        os.mkdir(runtime, 0o700)
+        env = dict(self.base_env)
+        env.update({"HOME": home, "XDG_RUNTIME_DIR": runtime,
+                    "DBUS_SESSION_BUS_ADDRESS": self.buses["session"],
+                    "DBUS_SYSTEM_BUS_ADDRESS": self.buses["system"]})
+        if self.as_root:
+            os.chown(runtime, *UNPRIVILEGED)
+        return env
+
+    def fresh_home(self):
+        home = tempfile.mkdtemp(prefix="home-", dir=self.root)
+        if self.as_root:
+            os.chown(home, *UNPRIVILEGED)
+        return home
+
+    def stop(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.terminate()
+        for process in reversed(self.processes):
+            try:
+                process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+        self.processes = []
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+def run_text(argv, env, check=False):
+    result = subprocess.run(argv, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                            text=True, check=check)
+    return result.stdout
+
+
+class Harness:
+    def __init__(self, args, session):
+        self.args = args
+        self.session = session
+        self.env = session.base_env
+        self.probe_options = ["--observe-ms", str(args.observe_ms), "--settled-ms",
+                              str(args.settled_ms)]
+
+    # --- start-up ------------------------------------------------------------------------
+
+    def probe_once(self, program, keep=False):
+        home = self.session.fresh_home()
+        env = self.session.program_env(home)
+        argv = [self.args.probe, *self.probe_options,
+                "--log", os.path.join(home, "program.log")]
+        if keep:
+            argv.append("--keep")
+        argv += ["--", program]
+        if keep:
+            process = subprocess.Popen(argv, env=env, stdout=subprocess.PIPE, text=True)
+            line = process.stdout.readline()
+            if not line:
+                process.wait()
+                raise RuntimeError(f"startup_probe failed for {program}")
+            result = json.loads(line)
+            result["probe"] = process
+            result["home"] = home
+            return result
+        done = subprocess.run(argv, env=env, stdout=subprocess.PIPE, text=True)
+        shutil.rmtree(home, ignore_errors=True)
+        if done.returncode != 0:
+            raise RuntimeError(f"startup_probe failed for {program}")
+        return json.loads(done.stdout)
+
+    def startup(self):
+        programs = {"tumblin": self.args.tumblin, "peer": self.args.peer}
+        results = {"tumblin": [], "peer": []}
+        log("warming up: one unmeasured start of each program")
+        for program in programs.values():
+            self.probe_once(program)
+        for run in range(self.args.runs):
+            order = ["tumblin", "peer"] if run % 2 == 0 else ["peer", "tumblin"]
+            for name in order:
+                result = self.probe_once(programs[name])
+                results[name].append(result)
+                log(f"start-up {run + 1}/{self.args.runs} {name}: viewable "
+                    f"{result['viewable_ms']:.1f} ms, painted {fmt(result['painted_ms'])} ms, "
+                    f"peak RSS {result['vm_hwm_kib']} KiB, PSS {result['pss_kib']} KiB")
+                time.sleep(0.2)
+        return results
+
+    # --- idle ----------------------------------------------------------------------------
+
+    def xdotool(self, *argv):
+        return run_text(["xdotool", *argv], self.env, check=True)
+
+    def caption_red_columns(self, window):
+        crop = "{2}x{3}+{0}+{1}".format(*CAPTION_CROP)
+        picture = subprocess.run(["import", "-window", str(window), "-crop", crop, "+repage",
+                                  "png:-"], env=self.env, stdout=subprocess.PIPE,
+                                 check=True).stdout
+        columns = subprocess.run(["convert", "png:-", "-fill", "black", "+opaque", "#FF0000",
+                                  "-fill", "white", "-opaque", "#FF0000", "-scale", "x1!",
+                                  "-threshold", "1%", "txt:-"], input=picture,
+                                 stdout=subprocess.PIPE, check=True).stdout.decode()
+        return columns.count("#FFFFFF")
+
+    def arm(self, window):
+        """Types an hour three hours ahead and the current minute, and flips the switch."""
+        before = self.caption_red_columns(window)
+        self.xdotool("windowactivate", "--sync", str(window))
+        active = self.xdotool("getactivewindow").strip()
+        if active != str(window):
+            raise RuntimeError(f"tumblin's window {window} did not take the focus")
+        now = datetime.datetime.now(datetime.timezone.utc)
+        hour = (now.hour + 3) % 24
+        self.xdotool("type", "--delay", "30", f"{hour:02d}")
+        self.xdotool("key", "Tab")
+        self.xdotool("type", "--delay", "30", f"{now.minute:02d}")
+        self.xdotool("mousemove", "--window", str(window), str(SWITCH_POINT[0]),
+                     str(SWITCH_POINT[1]), "click", "1")
+        deadline = time.monotonic() + 5
+        while self.caption_red_columns(window) <= before:
+            if time.monotonic() > deadline:
+                raise RuntimeError("tumblin did not arm: its caption did not change")
+            time.sleep(0.1)
+        return f"{hour:02d}:{now.minute:02d}"
+
+    def window_state(self, window):
+        state = run_text(["xprop", "-id", str(window), "WM_STATE"], self.env)
+        match = re.search(r"window state: (\w+)", state)
+        map_state = re.search(r"Map State: (\w+)",
+                              run_text(["xwininfo", "-id", str(window)], self.env))
+        return {"wm_state": match.group(1) if match else "Withdrawn",
+                "map_state": map_state.group(1) if map_state else "gone"}
+
+    def minimise(self, window):
+        self.xdotool("windowminimize", str(window))
+        deadline = time.monotonic() + 3
+        while self.window_state(window)["map_state"] == "IsViewable":
+            if time.monotonic() > deadline:
+                break
+            time.sleep(0.05)
+        time.sleep(0.3)
+        return self.window_state(window)
+
+    def idle_round(self, number):
+        tumblin = {}
+        peer = None
+        started = []
+        try:
+            # Every keystroke and click of the round goes to tumblin before the peer starts.
+            for slot, state in enumerate(("shown_disarmed", "shown_armed", "hidden_armed")):
+                instance = self.probe_once(self.args.tumblin, keep=True)
+                started.append(instance)
+                window = instance["windows"][0]["id"]
+                self.xdotool("windowmove", str(window), str(slot * 345), "0")
+                instance["window"] = window
+                tumblin[state] = instance
+            time.sleep(0.3)
+            for state in ("shown_armed", "hidden_armed"):
+                tumblin[state]["armed_for"] = self.arm(tumblin[state]["window"])
+            hidden = self.minimise(tumblin["hidden_armed"]["window"])
+            tumblin["hidden_armed"]["hidden_as"] = hidden
+
+            peer = self.probe_once(self.args.peer, keep=True)
+            started.append(peer)
+            main = next((w for w in peer["windows"] if "qshutdown" in w["title"].lower()),
+                        peer["windows"][-1])
+            time.sleep(self.args.observe_ms / 1000)
+
+            log(f"idle round {number}: {self.args.idle:g} s shown (tumblin disarmed and armed "
+                f"for {tumblin['shown_armed']['armed_for']} UTC; peer disarmed)")
+            first = self.measure({"tumblin shown_disarmed": tumblin["shown_disarmed"]["pid"],
+                                  "tumblin shown_armed": tumblin["shown_armed"]["pid"],
+                                  "peer shown_disarmed": peer["pid"]})
+            peer_hidden = self.minimise(main["id"])
+            log(f"idle round {number}: {self.args.idle:g} s hidden (tumblin "
+                f"{hidden['wm_state']}, armed; peer {peer_hidden['wm_state']}, disarmed)")
+            second = self.measure({"tumblin hidden_armed": tumblin["hidden_armed"]["pid"],
+                                   "peer hidden_disarmed": peer["pid"]})
+            result = {**first, **second}
+            result["tumblin hidden_armed"]["hidden_as"] = hidden
+            result["peer hidden_disarmed"]["hidden_as"] = peer_hidden
+            for key, value in result.items():
+                log(f"  {key}: CPU {value['cpu_ms']:.1f} ms, "
+                    f"{value['wakeups_per_s']:.1f} wake-ups/s")
+            return result
+        finally:
+            for instance in reversed(started):
+                instance["probe"].send_signal(signal.SIGTERM)
+            for instance in started:
+                instance["probe"].wait()
+                shutil.rmtree(instance["home"], ignore_errors=True)
+
+    def measure(self, pids):
+        before = {name: task_counters(pid) for name, pid in pids.items()}
+        start = time.monotonic()
+        time.sleep(self.args.idle)
+        seconds = time.monotonic() - start
+        result = {}
+        for name, pid in pids.items():
+            after = task_counters(pid)
+            result[name] = {
+                "seconds": seconds,
+                "cpu_ms": (after["cpu_ns"] - before[name]["cpu_ns"]) / 1e6,
+                "cpu_ticks_ms": (after["ticks"] - before[name]["ticks"]) * 1000 /
+                                os.sysconf("SC_CLK_TCK"),
+                "wakeups_per_s": (after["switches"] - before[name]["switches"]) / seconds,
+                "voluntary_per_s": (after["voluntary"] - before[name]["voluntary"]) / seconds,
+                "threads": len(after["tids"]),
+                "threads_changed": after["tids"] != before[name]["tids"],
+                "vm_hwm_kib": after["vm_hwm_kib"],
+            }
+        return result
+
+    def idle(self):
+        return [self.idle_round(number + 1) for number in range(self.args.rounds)]
+
+    # --- instruction counts --------------------------------------------------------------
+
+    def steps(self):
+        results = {}
+        home = self.session.fresh_home()
+        env = self.session.program_env(home)
+        for step in self.args.step_names:
+            out = os.path.join(home, f"callgrind.{step}")
+            argv = ["valgrind", "--tool=callgrind", "--instr-atstart=no",
+                    f"--callgrind-out-file={out}", self.args.steps_driver, step,
+                    str(self.args.step_count)]
+            done = subprocess.run(argv, env=env, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, text=True)
+            if done.returncode != 0:
+                log(f"step {step}: the driver failed:\n{done.stdout}{done.stderr}")
+                results[step] = {"error": (done.stdout + done.stderr).strip().splitlines()[-1:]}
+                continue
+            report = json.loads(done.stdout.strip().splitlines()[-1])
+            if not report.get("measured"):
+                results[step] = report
+                log(f"step {step}: {report.get('reason', 'not measured')}")
+                continue
+            totals = callgrind_total(out)
+            report["instructions_per_step"] = totals / report["steps"]
+            for kind, count in callgrind_calls(out).items():
+                report[f"{kind}_per_step"] = count / report["steps"]
+            results[step] = report
+            log(f"step {step}: {report['instructions_per_step']:.0f} instructions, "
+                f"{report['allocations_per_step']:.2f} allocations, "
+                f"{report['image_decodes_per_step']:.2f} image decodes, "
+                f"{report['paints_per_step']:.2f} paint events per step")
+        shutil.rmtree(home, ignore_errors=True)
+        return results
+
+
+def callgrind_total(path):
+    """The instructions counted while instrumentation was on ("totals:"; with instrumentation
+    off at start, "summary:" may read 0)."""
+    counts = {}
+    with open(path) as out:
+        for line in out:
+            if line.startswith(("summary:", "totals:")):
+                counts[line.split(":")[0]] = int(line.split()[1])
+    if not counts:
+        raise RuntimeError(f"no totals in {path}")
+    return counts.get("totals", counts.get("summary"))
+
+
+# Calls counted per step besides the instructions: what a periodic step should not need.
+COUNTED_CALLS = {
+    "allocations": re.compile(r"^(malloc|calloc|realloc|operator new(\[\])?\(.*)$"),
+    "image_decodes": re.compile(r"^(QImageReader::read\(QImage\*\)|"
+                                r"QImage::QImage\(char const\* const\*\))$"),
+}
+
+
+def callgrind_calls(path):
+    """How often functions of each COUNTED_CALLS kind were called while instrumented, from the
+    call lines of a callgrind output (names are given once as "(id) name", then as "(id)")."""
+    names = {}
+    counts = dict.fromkeys(COUNTED_CALLS, 0)
+    callee = None
+    name_line = re.compile(r"^c?fn=\((\d+)\)(?: (.*))?$")
+    with open(path) as out:
+        for line in out:
+            match = name_line.match(line.rstrip("\n"))
+            if match:
+                number, name = match.groups()
+                if name is not None:
+                    names[number] = name
+                callee = names.get(number) if line.startswith("cfn=") else None
+                continue
+            if line.startswith("calls=") and callee is not None:
+                for kind, pattern in COUNTED_CALLS.items():
+                    if pattern.match(callee):
+                        counts[kind] += int(line.split("=")[1].split()[0])
+                callee = None
+    return counts
+
+
+def task_counters(pid):
+    """CPU time and context switches of every thread of a process, from /proc."""
+    counters = {"cpu_ns": 0, "switches": 0, "voluntary": 0, "tids": set()}
+    task_dir = f"/proc/{pid}/task"
+    for tid in os.listdir(task_dir):
+        try:
+            with open(f"{task_dir}/{tid}/schedstat") as stat:
+                counters["cpu_ns"] += int(stat.read().split()[0])
+            with open(f"{task_dir}/{tid}/status") as status:
+                for line in status:
+                    if line.startswith("voluntary_ctxt_switches:"):
+                        value = int(line.split()[1])
+                        counters["voluntary"] += value
+                        counters["switches"] += value
+                    elif line.startswith("nonvoluntary_ctxt_switches:"):
+                        counters["switches"] += int(line.split()[1])
+        except FileNotFoundError:
+            continue
+        counters["tids"].add(tid)
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+        # utime and stime, of all threads that ever ran, in clock ticks.
+        counters["ticks"] = int(fields[11]) + int(fields[12])
+    with open(f"/proc/{pid}/status") as status:
+        counters["vm_hwm_kib"] = next(int(line.split()[1]) for line in status
+                                      if line.startswith("VmHWM:"))
+    return counters
+
+
+# --- report ------------------------------------------------------------------------------
+
+def fmt(value, digits=1):
+    if value is None:
+        return "-"
+    return "inf" if value == math.inf else f"{value:.{digits}f}"
+
+
+def median(values):
+    values = [v for v in values if v is not None]
+    return statistics.median(values) if values else None
+
+
+def summarise(startup, idle, steps):
+    rows = []
+
+    def add(metric, unit, tumblin, peer, goal=None, goal_text=""):
+        ratio = None
+        if tumblin is not None and peer is not None:
+            ratio = tumblin / peer if peer else (math.inf if tumblin else None)
+        met = None
+        if goal is not None and tumblin is not None and peer is not None:
+            met = tumblin <= goal * peer
+        rows.append({"metric": metric, "unit": unit, "tumblin": tumblin, "peer": peer,
+                     "ratio": ratio, "goal": goal_text, "met": met})
+
+    if startup:
+        for key, metric, goal in (
+                ("viewable_ms", "start-up: exec to first viewable window", 0.5),
+                ("painted_ms", "start-up: exec to first complete paint", 0.5)):
+            add(metric, "ms", median(r[key] for r in startup["tumblin"]),
+                median(r[key] for r in startup["peer"]), goal, "<= 0.5")
+        def main_painted(result):
+            named = [w for w in result["windows"] if "qshutdown" in w["title"].lower()]
+            return (named or result["windows"][:1])[0]["painted_ms"]
+
+        add("start-up: exec to main window painted (peer: its main window, after the "
+            "first-start dialog)", "ms", median(main_painted(r) for r in startup["tumblin"]),
+            median(main_painted(r) for r in startup["peer"]))
+        add("start-up: CPU time to first viewable window", "ms",
+            median(r["cpu_ms_to_viewable"] for r in startup["tumblin"]),
+            median(r["cpu_ms_to_viewable"] for r in startup["peer"]))
+        add("peak resident memory (VmHWM) after settling", "MiB",
+            median(r["vm_hwm_kib"] / 1024 for r in startup["tumblin"]),
+            median(r["vm_hwm_kib"] / 1024 for r in startup["peer"]), 0.5, "<= 0.5")
+        add("proportional set size (PSS) after settling", "MiB",
+            median(r["pss_kib"] / 1024 for r in startup["tumblin"]),
+            median(r["pss_kib"] / 1024 for r in startup["peer"]))
+    if idle:
+        def idle_median(name, key):
+            return median(r[name][key] for r in idle)
+
+        seconds = median(r["peer shown_disarmed"]["seconds"] for r in idle)
+        peer_shown = idle_median("peer shown_disarmed", "cpu_ms")
+        add(f"idle CPU over {seconds:.0f} s, shown, disarmed (peer: shown, disarmed)", "ms",
+            idle_median("tumblin shown_disarmed", "cpu_ms"), peer_shown)
+        add(f"idle CPU over {seconds:.0f} s, shown, armed (peer: shown, disarmed)", "ms",
+            idle_median("tumblin shown_armed", "cpu_ms"), peer_shown, 1.0,
+            "<= 1 (peer shown, disarmed)")
+        add(f"idle CPU over {seconds:.0f} s, hidden, armed (peer: minimised, disarmed)", "ms",
+            idle_median("tumblin hidden_armed", "cpu_ms"),
+            idle_median("peer hidden_disarmed", "cpu_ms"))
+        def per_wakeup(name):
+            return median(r[name]["cpu_ms"] * 1000 / (r[name]["wakeups_per_s"] * r[name]["seconds"])
+                          for r in idle if r[name]["wakeups_per_s"] > 0)
+
+        add("CPU per wake-up, shown, armed (peer: shown, disarmed)", "us",
+            per_wakeup("tumblin shown_armed"), per_wakeup("peer shown_disarmed"))
+        add("CPU per wake-up, hidden, armed (peer: minimised, disarmed)", "us",
+            per_wakeup("tumblin hidden_armed"), per_wakeup("peer hidden_disarmed"))
+        peer_wakeups = idle_median("peer shown_disarmed", "wakeups_per_s")
+        add("wake-ups/s, shown, disarmed", "1/s",
+            idle_median("tumblin shown_disarmed", "wakeups_per_s"), peer_wakeups)
+        add("wake-ups/s, shown, armed (peer: shown, disarmed)", "1/s",
+            idle_median("tumblin shown_armed", "wakeups_per_s"), peer_wakeups)
+        add("wake-ups/s, hidden, armed (peer: minimised, disarmed)", "1/s",
+            idle_median("tumblin hidden_armed", "wakeups_per_s"),
+            idle_median("peer hidden_disarmed", "wakeups_per_s"))
+    for step, report in (steps or {}).items():
+        title = report.get("title", step)
+        for key, what, unit in (("instructions_per_step", "instructions", "instr"),
+                                ("allocations_per_step", "allocations", "calls"),
+                                ("image_decodes_per_step", "image decodes", "calls")):
+            rows.append({"metric": f"{what} per {title} (callgrind)", "unit": unit,
+                         "tumblin": report.get(key), "peer": None, "ratio": None, "goal": "",
+                         "met": None, "note": "not measured" if key not in report else ""})
+    return rows
+
+
+def notes(idle, steps):
+    """How the hidden states were reached, round by round, and steps that were not counted."""
+    lines = [f"{step} not counted: {report['reason']}" for step, report in (steps or {}).items()
+             if "reason" in report]
+    for number, result in enumerate(idle or [], 1):
+        for name in ("tumblin hidden_armed", "peer hidden_disarmed"):
+            hidden = result[name]["hidden_as"]
+            how = ("hidden to the tray (withdrawn)" if hidden["wm_state"] == "Withdrawn"
+                   else f"window manager state {hidden['wm_state']}, map state "
+                        f"{hidden['map_state']}")
+            lines.append(f"round {number}, {name.split()[0]} minimised: {how}")
+            if result[name]["threads_changed"]:
+                lines.append(f"round {number}, {name}: threads came or went while measured")
+    return lines
+
+
+def value_text(row, key):
+    value = row[key]
+    if value is None:
+        return row.get("note") or "-" if key == "tumblin" else "-"
+    if row["unit"] == "instr":
+        return f"{value:,.0f}"
+    return fmt(value, 2 if value < 10 else 1)
+
+
+def table(rows, markdown):
+    header = ["metric", "tumblin", "qshutdown", "tumblin / qshutdown", "goal"]
+    lines = []
+    for row in rows:
+        goal = row["goal"]
+        if row["met"] is not None:
+            goal += " met" if row["met"] else " NOT met"
+        lines.append([f"{row['metric']} [{row['unit']}]", value_text(row, "tumblin"),
+                      value_text(row, "peer"), fmt(row["ratio"], 2), goal.strip()])
+    if markdown:
+        out = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
+        out += ["| " + " | ".join(line) + " |" for line in lines]
+        return "\n".join(out)
+    widths = [max(len(str(line[i])) for line in [header, *lines]) for i in range(len(header))]
+    render = lambda line: "  ".join(str(c).ljust(w) for c, w in zip(line, widths)).rstrip()
+    return "\n".join([render(header), render(["-" * w for w in widths]),
+                      *[render(line) for line in lines]])
+
+
+def parse_args():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--tumblin", required=True)
+    parser.add_argument("--peer", default="/usr/bin/qshutdown")
+    parser.add_argument("--probe", required=True, help="the startup_probe executable")
+    parser.add_argument("--steps-driver", help="the step_callgrind executable")
+    parser.add_argument("--runs", type=int, help="start-up runs of each program (10)")
+    parser.add_argument("--idle", type=float, help="seconds of each idle period (60)")
+    parser.add_argument("--rounds", type=int, help="idle rounds (3)")
+    parser.add_argument("--observe-ms", type=int, default=2000,
+                        help="how long each start is watched after its first window")
+    parser.add_argument("--settled-ms", type=int, default=1200,
+                        help="the last part of that taken as settled")
+    parser.add_argument("--step-count", type=int,
+                        help="steps counted for each instruction figure (200)")
+    parser.add_argument("--steps", dest="step_names", default="clock_tick,tray_frame",
+                        help="comma-separated steps to count")
+    parser.add_argument("--only", default="startup,idle,steps",
+                        help="comma-separated parts to run: startup, idle, steps")
+    parser.add_argument("--quick", action="store_true",
+                        help="a short check: 3 runs, 1 round of 5 s idle periods, 50 steps "
+                             "(each can still be set)")
+    parser.add_argument("--check-goals", action="store_true",
+                        help="exit with status 3 when a goal is not met")
+    parser.add_argument("--json", help="write every measurement there")
+    parser.add_argument("--markdown", help="write the table there, as Markdown")
+    args = parser.parse_args()
+    defaults = {"runs": 3, "rounds": 1, "idle": 5, "step_count": 50} if args.quick else {
+        "runs": 10, "rounds": 3, "idle": 60, "step_count": 200}
+    for name, value in defaults.items():
+        if getattr(args, name) is None:
+            setattr(args, name, value)
+    args.only = set(args.only.split(","))
+    args.step_names = [s for s in args.step_names.split(",") if s]
+    if "steps" in args.only and not args.steps_driver:
+        parser.error("--steps-driver is needed to count instructions")
+    if os.path.basename(os.path.realpath(args.peer)) == os.path.basename(
+            os.path.realpath(args.tumblin)):
+        parser.error("the peer and tumblin are the same program")
+    return args
+
+
+def end_on_signal(number, _frame):
+    # Raised as an exception, so that every started program and the session are ended by the
+    # cleanup on the way out.
+    raise SystemExit(128 + number)
+
+
+def main():
+    for number in (signal.SIGTERM, signal.SIGHUP):
+        signal.signal(number, end_on_signal)
+    args = parse_args()
+    started = time.monotonic()
+    load_before = os.getloadavg()[0]
+    session = Session()
+    harness = Harness(args, session)
+    try:
+        startup = harness.startup() if "startup" in args.only else None
+        idle = harness.idle() if "idle" in args.only else None
+        steps = harness.steps() if "steps" in args.only else None
+    finally:
+        session.stop()
+    rows = summarise(startup, idle, steps)
+    load_after = os.getloadavg()[0]
+    parts = []
+    if startup:
+        parts.append(f"{args.runs} alternating start-ups")
+    if idle:
+        parts.append(f"{args.rounds} idle round(s) of {args.idle:g} s")
+    if steps:
+        parts.append(f"{args.step_count} steps each under callgrind")
+    context = (f"tumblin against {os.path.basename(args.peer)}, medians of "
+               f"{', '.join(parts)}; {time.monotonic() - started:.0f} s in all; load average "
+               f"{load_before:.1f} before, {load_after:.1f} after, {os.cpu_count()} CPUs")
+    print()
+    print(context)
+    print(table(rows, markdown=False))
+    for note in notes(idle, steps):
+        print(note)
+    if args.markdown:
+        with open(args.markdown, "w") as out:
+            out.write(context + "\n\n" + table(rows, markdown=True) + "\n\n" +
+                      "\n".join(f"- {note}" for note in notes(idle, steps)) + "\n")
+    if args.json:
+        def plain(value):
+            if isinstance(value, dict):
+                return {k: plain(v) for k, v in value.items() if k not in ("probe",)}
+            if isinstance(value, (list, tuple)):
+                return [plain(v) for v in value]
+            if isinstance(value, set):
+                return sorted(value)
+            return value
+        with open(args.json, "w") as out:
+            json.dump(plain({"args": vars(args), "context": context, "startup": startup,
+                             "idle": idle, "steps": steps, "summary": rows}), out, indent=1,
+                      default=str)
+    missed = [row["metric"] for row in rows if row["met"] is False]
+    print("goals: " + ("all met" if not missed else "NOT met: " + "; ".join(missed)))
+    return 3 if missed and args.check_goals else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

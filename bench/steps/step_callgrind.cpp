@@ -1,0 +1,178 @@
+// Runs one periodic step of tumblin's main window many times between callgrind's instrumentation
+// marks, so that `valgrind --tool=callgrind --instr-atstart=no` counts the instructions of
+// exactly those steps; bench/run divides the count by the number of steps.
+//
+//   step_callgrind STEP [COUNT]
+//     clock_tick   a clock tick in which only the second changed
+//     tray_frame   one step of the tray icon's animation (its 100 ms timer)
+//
+// The window is the real one, shown on the current platform (the virtual display in bench/run),
+// with the program's style and fonts. Prints one JSON object: what was counted, or why not.
+#include "clock_panel.hpp"
+#include "fonts.hpp"
+#include "periodic_timers.hpp"
+#include "shutdown_request.hpp"
+#include "unit1.hpp"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QIcon>
+#include <QStyleFactory>
+#include <QWindow>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <valgrind/callgrind.h>
+
+namespace {
+
+using namespace tumblin;
+
+// The alarm is never armed here; a power-off request would go nowhere.
+class NoShutdown final : public ShutdownRequest {
+public:
+    void requestPowerOff() override {}
+};
+
+// What one run of a step needs: the step itself, or the reason it cannot be counted.
+struct Prepared {
+    std::function<void()> step;
+    std::string reason;
+};
+
+struct Scenario {
+    const char* name;
+    const char* title;
+    std::function<Prepared(TForm1&)> prepare;
+};
+
+// Seconds run 0 to 59 and round again within one hour and minute, so every tick changes the
+// second alone.
+Prepared secondOnlyTick(TForm1& form) {
+    ClockPanel* clock = form.ui.JvxClock1;
+    clock->setTicking(false);
+    auto now = std::make_shared<TimeOfDay>(TimeOfDay{12, 34, 0, 0});
+    clock->setTimeSource([now] { return *now; });
+    clock->tick();
+    return {[clock, now] {
+                now->second = (now->second + 1) % 60;
+                clock->tick();
+            },
+            {}};
+}
+
+Prepared trayFrame(TForm1& form) {
+    constexpr int kFrameIntervalMs = 100;
+    QList<bench::PeriodicTimer> timers = bench::timersWithInterval(&form, kFrameIntervalMs);
+    timers += bench::timersWithInterval(qApp, kFrameIntervalMs);
+    if (timers.size() != 1) {
+        return {{},
+                "found " + std::to_string(timers.size()) +
+                    " timers of 100 ms in the window, not the one of the tray animation"};
+    }
+    const bench::PeriodicTimer timer = timers.front();
+    return {[timer] { bench::fire(timer); }, {}};
+}
+
+const Scenario kScenarios[] = {
+    {"clock_tick", "second-only clock tick", secondOnlyTick},
+    {"tray_frame", "tray animation step", trayFrame},
+};
+
+// Counts the paint events of every widget while installed on the application.
+class PaintCounter final : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void processEventsFor(int ms) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < ms) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
+std::string jsonReport(const Scenario& scenario, const Prepared& prepared, int count,
+                       double paintsPerStep) {
+    std::string json = std::string("{\"step\": \"") + scenario.name + "\", \"title\": \"" +
+                       scenario.title + "\", \"platform\": \"" +
+                       QGuiApplication::platformName().toStdString() + "\"";
+    if (!prepared.step) {
+        return json + ", \"measured\": false, \"reason\": \"" + prepared.reason + "\"}";
+    }
+    return json + ", \"measured\": true, \"steps\": " + std::to_string(count) +
+           ", \"paints_per_step\": " + std::to_string(paintsPerStep) + "}";
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: step_callgrind STEP [COUNT]\n");
+        return 2;
+    }
+    const std::string name = argv[1];
+    const int count = argc == 3 ? std::stoi(argv[2]) : 200;
+    const Scenario* scenario = nullptr;
+    for (const Scenario& candidate : kScenarios) {
+        if (name == candidate.name) {
+            scenario = &candidate;
+        }
+    }
+    if (scenario == nullptr || count <= 0) {
+        std::fprintf(stderr, "step_callgrind: unknown step %s or bad count\n", argv[1]);
+        return 2;
+    }
+
+    // The program's own start-up, as in main.cpp.
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/main_icon.xpm")));
+    loadClassicFonts();
+    NoShutdown shutdown;
+    TForm1 form(QStringLiteral("Step_callgrind"), shutdown);
+    form.show();
+    QElapsedTimer waited;
+    waited.start();
+    while (!(form.windowHandle() && form.windowHandle()->isExposed()) && waited.elapsed() < 5000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    // The first paints, the tray icon's docking and the first frames are not what is counted.
+    processEventsFor(500);
+
+    const Prepared prepared = scenario->prepare(form);
+    double paintsPerStep = 0;
+    if (prepared.step) {
+        // One round of warm-up fills the caches the steady state runs with (glyphs, pictures);
+        // its paint events show whether a step's drawing happens within the step.
+        constexpr int kWarmUpSteps = 60;
+        PaintCounter counter;
+        app.installEventFilter(&counter);
+        for (int i = 0; i < kWarmUpSteps; ++i) {
+            prepared.step();
+            QCoreApplication::sendPostedEvents();
+        }
+        app.removeEventFilter(&counter);
+        paintsPerStep = counter.paints / static_cast<double>(kWarmUpSteps);
+        CALLGRIND_START_INSTRUMENTATION;
+        for (int i = 0; i < count; ++i) {
+            prepared.step();
+            // A step that only schedules its drawing (update()) has it done here, as the event
+            // loop would before sleeping; timers and input are left waiting.
+            QCoreApplication::sendPostedEvents();
+        }
+        CALLGRIND_STOP_INSTRUMENTATION;
+    }
+    std::printf("%s\n", jsonReport(*scenario, prepared, count, paintsPerStep).c_str());
+    return 0;
+}
