@@ -3,7 +3,8 @@
 # request a tray host and a private system bus with a fake login manager. Source it:
 #
 #   source tests/desktop/session.sh
-#   desktop_start [--tray] [--login-manager ok|error|never]
+#   desktop_start [--tray] [--session-bus] [--login-manager ok|error|never]
+#                 [--window-manager-config FILE]
 #   app_start [PREFIX-COMMAND...]      # runs $TUMBLIN (default: build/tumblin) under the prefix
 #   ...                                # act with xdotool, look with xwininfo/xprop/import
 #   (everything is stopped on exit)
@@ -11,7 +12,11 @@
 # Exports DISPLAY, DESKTOP_DIR (a scratch folder), and with --login-manager
 # DBUS_SYSTEM_BUS_ADDRESS and LOGIN_LOG (one line per call the fake received). Without it the
 # system bus address points nowhere, so nothing can reach the machine's real login manager.
-# APP_PID and APP_WINDOW are set by app_start.
+# --session-bus makes a private bus (the login manager's, when there is one) the session bus;
+# without it the session bus address points nowhere too. --window-manager-config hands openbox
+# a configuration file of the caller's instead of the user's or the system's.
+# APP_PID and APP_WINDOW are set by app_start. A caller that must write into DESKTOP_DIR before
+# the display starts calls desktop_prepare first.
 
 set -euo pipefail
 
@@ -25,11 +30,28 @@ desktop_pids=()
 
 fail() {
     echo "FAIL: $*" >&2
+    if [[ -n "${APP_WINDOW:-}" ]]; then
+        window_state_dump "$APP_WINDOW" >&2 2>/dev/null || true
+    fi
+    local log
+    for log in "${DESKTOP_DIR:-/nonexistent}"/*.log; do
+        [[ -s "$log" ]] && { echo "--- $(basename "$log")" >&2; tail -n 20 "$log" >&2; }
+    done
     if [[ -n "${DESKTOP_DIR:-}" && -n "${DISPLAY:-}" ]]; then
         import -window root "$DESKTOP_DIR/failure.png" 2>/dev/null &&
             echo "screenshot: $DESKTOP_DIR/failure.png (kept)" >&2 && DESKTOP_KEEP=1
     fi
     exit 1
+}
+
+# What the window manager and the X server make of WINDOW, and which started processes live.
+window_state_dump() {
+    echo "--- window $1: $(xprop -id "$1" WM_STATE | awk '/window state:/ { print "WM_STATE " $3 }')," \
+        "$(xwininfo -id "$1" | grep 'Map State')"
+    xprop -root _NET_CLIENT_LIST _NET_ACTIVE_WINDOW
+    xwininfo -root -tree | grep -E 'tumblin|trayer'
+    local IFS=,
+    ((${#desktop_pids[@]} == 0)) || ps -o pid,stat,args -p "${desktop_pids[*]}"
 }
 
 desktop_stop() {
@@ -49,36 +71,61 @@ desktop_stop() {
 
 # wait_until SECONDS COMMAND...: runs COMMAND every 50 ms until it succeeds; fails after SECONDS.
 wait_until() {
-    local deadline=$((SECONDS + $1))
+    local deadline=$((${EPOCHREALTIME/./} + $1 * 1000000))
     shift
     until "$@" >/dev/null 2>&1; do
-        ((SECONDS < deadline)) || return 1
+        ((${EPOCHREALTIME/./} < deadline)) || return 1
         sleep 0.05
     done
 }
 
+# holds SECONDS COMMAND...: COMMAND succeeds now and still does after SECONDS (for "nothing
+# happens" checks).
+holds() {
+    local seconds=$1
+    shift
+    "$@" || return 1
+    sleep "$seconds"
+    "$@"
+}
+
+# desktop_prepare: the scratch folder and an environment that reaches nothing of the machine's;
+# desktop_start does it unless it was done.
+desktop_prepare() {
+    [[ -z "${desktop_prepared:-}" ]] || return 0
+    desktop_prepared=1
+    trap desktop_stop EXIT
+    DESKTOP_DIR=$(mktemp -d)
+    export DESKTOP_DIR
+    # Never the machine's own buses.
+    export DBUS_SYSTEM_BUS_ADDRESS=$nowhere_system_bus
+    export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/session_bus_socket
+    export XDG_RUNTIME_DIR="$DESKTOP_DIR/runtime"
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    export TZ=UTC LC_ALL=C.UTF-8
+}
+nowhere_system_bus=unix:path=/nonexistent/system_bus_socket
+
 desktop_start() {
-    local tray=0 login_reply=""
+    local tray=0 session_bus=0 login_reply=""
+    window_manager_options=()
     while (($# > 0)); do
         case "$1" in
         --tray) tray=1 ;;
+        --session-bus) session_bus=1 ;;
         --login-manager)
             login_reply=$2
+            shift
+            ;;
+        --window-manager-config)
+            window_manager_options=(--config-file "$2")
             shift
             ;;
         *) fail "desktop_start: unknown option $1" ;;
         esac
         shift
     done
-    trap desktop_stop EXIT
-    DESKTOP_DIR=$(mktemp -d)
-    export DESKTOP_DIR
-    # Never the machine's own buses.
-    export DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/system_bus_socket
-    export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/session_bus_socket
-    export XDG_RUNTIME_DIR="$DESKTOP_DIR/runtime"
-    mkdir -m 700 "$XDG_RUNTIME_DIR"
-    export TZ=UTC LC_ALL=C.UTF-8
+    desktop_prepare
 
     # Displays started side by side by parallel tests now and then collide on one display
     # number; a fresh attempt then gets a free one.
@@ -91,8 +138,14 @@ desktop_start() {
         tray_host_start
     fi
 
-    if [[ -n "$login_reply" ]]; then
+    if ((session_bus)); then
+        private_bus_start --session || fail "private bus did not start"
+        # The session bus only; the system bus is the fake login manager's or none.
+        [[ -n "$login_reply" ]] || export DBUS_SYSTEM_BUS_ADDRESS=$nowhere_system_bus
+    elif [[ -n "$login_reply" ]]; then
         private_bus_start || fail "private bus did not start"
+    fi
+    if [[ -n "$login_reply" ]]; then
         export LOGIN_LOG="$DESKTOP_DIR/login.log"
         : >"$LOGIN_LOG"
         "$FAKE_LOGIN_MANAGER" --log "$LOGIN_LOG" --reply "$login_reply" \
@@ -113,7 +166,7 @@ display_and_window_manager_start() {
     if wait_until 10 test -s "$DESKTOP_DIR/display"; then
         export DISPLAY=":$(cat "$DESKTOP_DIR/display")"
         if wait_until 10 xdpyinfo; then
-            openbox --sm-disable >>"$DESKTOP_DIR/openbox.log" 2>&1 &
+            openbox --sm-disable "${window_manager_options[@]}" >>"$DESKTOP_DIR/openbox.log" 2>&1 &
             wm=$!
             if wait_until 10 window_manager_running && wait_until 10 window_manager_answers; then
                 desktop_pids+=("$xvfb" "$wm")
@@ -140,24 +193,42 @@ window_manager_answers() {
     wmctrl -n 1 && [[ $(xprop -root _NET_NUMBER_OF_DESKTOPS) == *' = 1' ]]
 }
 
-# Starts the XEmbed tray host and waits until it owns the tray selection.
+# Starts the XEmbed tray host and waits until it owns the tray selection. It may be started
+# again after tray_host_stop.
 tray_host_start() {
     trayer --edge bottom --align right --widthtype request --height 24 --SetDockType true \
-        >"$DESKTOP_DIR/trayer.log" 2>&1 &
+        >>"$DESKTOP_DIR/trayer.log" 2>&1 &
     TRAY_PID=$!
     desktop_pids+=("$TRAY_PID")
     wait_until 10 xdotool search --class trayer || fail "trayer did not start"
 }
 
+tray_host_stop() {
+    kill "$TRAY_PID"
+    wait "$TRAY_PID" 2>/dev/null || true
+}
+
 # app_start [PREFIX...]: starts the program, waits for its window to be mapped, sets APP_PID
 # and APP_WINDOW.
 app_start() {
+    app_launch "$@"
+    wait_until 20 app_window --onlyvisible || fail "the main window did not appear"
+    APP_WINDOW=$(app_window --onlyvisible)
+}
+
+# app_launch [PREFIX...]: starts the program and sets APP_PID, without waiting for its window.
+app_launch() {
     "$@" "$TUMBLIN" >"$DESKTOP_DIR/app.log" 2>&1 &
     APP_PID=$!
     desktop_pids+=("$APP_PID")
-    wait_until 20 xdotool search --onlyvisible --pid "$APP_PID" --name '^Тумблин$' ||
-        fail "the main window did not appear"
-    APP_WINDOW=$(xdotool search --onlyvisible --pid "$APP_PID" --name '^Тумблин$' | head -n 1)
+}
+
+# app_window [XDOTOOL-SEARCH-OPTION...]: the program's main window, as xdotool finds it.
+app_window() {
+    local window
+    window=$(xdotool search "$@" --pid "$APP_PID" --name '^Тумблин$' 2>/dev/null | head -n 1) ||
+        true
+    [[ -n "$window" ]] && echo "$window"
 }
 
 # client_size WINDOW: "WIDTHxHEIGHT" of the window's client area.

@@ -2,21 +2,19 @@
 # Desktop tests of the notification-area icon, one case per run, each on its own virtual display:
 #   tray_test.sh CASE    with TUMBLIN (the program) and, for status_notifier, FAKE_WATCHER set.
 set -euo pipefail
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/tray.sh"
 
 # Edit1 and Edit2 in the client area of the main window.
 hours_field=41x21+64+88
 minutes_field=41x21+168+88
-field() { import -window "$main" -crop "$1" +repage "$work/$2.png" 2>/dev/null; }
+field() { import -window "$main" -crop "$1" +repage "$DESKTOP_DIR/$2.png" 2>/dev/null; }
 differing_pixels() {
-    compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1 || true
+    compare -metric AE "$DESKTOP_DIR/$1.png" "$DESKTOP_DIR/$2.png" null: 2>&1 || true
 }
 
 xembed_desktop() {
-    start_display
-    start_window_manager
-    start_tray
-    start_app
+    tray_desktop_start --tray
+    tray_app_start
     wait_until 30 shown_normally "$main" || fail "the window is not shown at start"
     wait_until 30 icon_window >/dev/null || fail "no icon in the notification area"
     icon=$(icon_window)
@@ -113,11 +111,11 @@ case_host_restart() {
     xembed_desktop
     minimise
     wait_until 15 hidden "$main" || fail "minimising did not hide the window"
-    stop_tray
+    tray_host_stop
     wait_until 15 no_icon_window || fail "the icon outlived its notification area"
-    kill -0 "$app_pid" || fail "the program ended with its notification area"
+    kill -0 "$APP_PID" || fail "the program ended with its notification area"
 
-    start_tray
+    tray_host_start
     wait_until 15 icon_window >/dev/null || fail "the icon did not come back"
     icon=$(icon_window)
     icon_turns "$icon" || fail "the icon came back but does not turn"
@@ -129,10 +127,8 @@ case_host_restart() {
 # entry. A StatusNotifierWatcher that appears later does not count, since the icon was made for
 # the X11 system tray. Once a tray appears, the next minimise hides the window.
 case_no_host() {
-    start_display
-    start_window_manager
-    start_session_bus
-    start_app
+    tray_desktop_start --session-bus
+    tray_app_start
     wait_until 30 shown_normally "$main" || fail "the window is not shown at start"
     minimise
     wait_until 15 iconic "$main" || fail "the window did not minimise, or was hidden"
@@ -145,7 +141,7 @@ case_no_host() {
     wait_until 15 iconic "$main" || fail "the window did not minimise, or was hidden"
     holds 0.7 iconic "$main" || fail "a watcher that came after the icon made minimising hide"
 
-    start_tray
+    tray_host_start
     wait_until 15 icon_window >/dev/null || fail "the icon did not appear in the new area"
     icon=$(icon_window)
     wmctrl -i -a "$main"
@@ -159,10 +155,9 @@ case_no_host() {
 # A window that the window manager maps minimised at start is not hidden, and a double click
 # does not restore it; restored from its entry and minimised again, it hides.
 case_iconic_start() {
-    start_display
-    start_window_manager '<application class="tumblin" type="normal"><iconic>yes</iconic></application>'
-    start_tray
-    start_app
+    tray_desktop_start --rules '<application class="tumblin" type="normal"><iconic>yes</iconic></application>' \
+        --tray
+    tray_app_start
     wait_until 30 iconic "$main" || fail "the window manager did not start the window minimised"
     wait_until 30 icon_window >/dev/null || fail "no icon in the notification area"
     icon=$(icon_window)
@@ -187,14 +182,13 @@ case_exit() {
     wmctrl -i -c "$main"
     wait_until 15 no_icon_window || fail "the icon stayed in the notification area"
     local status=0
-    wait "$app_pid" || status=$?
+    wait "$APP_PID" || status=$?
     ((status == 0)) || fail "the program ended with status $status"
 }
 
 item_service=
 item() {
-    DBUS_SESSION_BUS_ADDRESS=$session_bus dbus-send --session --print-reply \
-        --dest="$item_service" /StatusNotifierItem "$@"
+    dbus-send --session --print-reply --dest="$item_service" /StatusNotifierItem "$@"
 }
 item_call() { item "org.kde.StatusNotifierItem.$1" int32:0 int32:0 >/dev/null; }
 item_picture() {
@@ -206,14 +200,12 @@ item_picture() {
 # never a double click: the activation restores the hidden window. Its other reports do nothing.
 # When the area goes away, minimising does not hide; when it comes back, the icon registers again.
 case_status_notifier() {
-    start_display
-    start_window_manager
-    start_session_bus
+    tray_desktop_start --session-bus
     start_watcher
-    start_app
+    tray_app_start
     wait_until 30 shown_normally "$main" || fail "the window is not shown at start"
     wait_until 30 registered || fail "the icon did not register with the watcher"
-    item_service=$(awk '/^registered / { print $2; exit }' "$work/watcher.out")
+    item_service=$(awk '/^registered / { print $2; exit }' "$DESKTOP_DIR/watcher.out")
     local first
     first=$(item_picture)
     sleep 0.25
@@ -235,7 +227,7 @@ case_status_notifier() {
     wait_until 15 iconic "$main" || fail "the window did not minimise, or was hidden"
     holds 0.7 iconic "$main" || fail "with no notification area the window was hidden"
 
-    : >"$work/watcher.out"
+    : >"$DESKTOP_DIR/watcher.out"
     start_watcher
     wait_until 15 registered || fail "the icon did not register with the new watcher"
     wmctrl -i -a "$main"

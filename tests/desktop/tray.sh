@@ -1,0 +1,111 @@
+# Helpers for the desktop tests of the notification-area icon, on top of session.sh: the icon
+# in trayer's panel, the main window as the window manager sees it, and a stand-in
+# StatusNotifierWatcher on the private session bus. Source it from a bash script.
+
+source "$(dirname "${BASH_SOURCE[0]}")/session.sh"
+
+# tray_desktop_start [--rules APPLICATION-RULES] [DESKTOP-START-OPTION...]: a desktop whose
+# openbox runs with a configuration of its own, so that no user configuration takes part;
+# APPLICATION-RULES is the content of its <applications>.
+tray_desktop_start() {
+    local rules=""
+    if [[ "${1:-}" == --rules ]]; then
+        rules=$2
+        shift 2
+    fi
+    desktop_prepare
+    configure_window_manager "$rules"
+    desktop_start --window-manager-config "$DESKTOP_DIR/openbox.xml" "$@"
+}
+
+configure_window_manager() {
+    cat >"$DESKTOP_DIR/openbox.xml" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <applications>${1:-}</applications>
+</openbox_config>
+XML
+}
+
+# Starts the program and waits for its main window, shown or not; sets main to the window's id
+# as the window manager's lists spell it.
+tray_app_start() {
+    app_launch
+    wait_until 30 app_window --all || fail "the main window did not appear"
+    APP_WINDOW=$(app_window --all)
+    main=$(printf '0x%x' "$APP_WINDOW")
+}
+
+# A stand-in StatusNotifierWatcher on the private session bus; it writes "registered SERVICE"
+# to watcher.out for each icon that registers.
+watcher_pid=
+start_watcher() {
+    "$FAKE_WATCHER" >"$DESKTOP_DIR/watcher.out" 2>>"$DESKTOP_DIR/watcher.log" &
+    watcher_pid=$!
+    desktop_pids+=("$watcher_pid")
+    wait_until 15 watcher_on_bus || fail "the fake watcher did not start"
+}
+stop_watcher() {
+    kill "$watcher_pid"
+    wait "$watcher_pid" 2>/dev/null || true
+}
+watcher_on_bus() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner string:org.kde.StatusNotifierWatcher 2>/dev/null |
+        grep -q 'boolean true'
+}
+watcher_gone() { ! watcher_on_bus; }
+registered() { grep -q '^registered ' "$DESKTOP_DIR/watcher.out"; }
+
+# The window of trayer that holds the embedded icons.
+tray_panel() {
+    local panel
+    panel=$(xwininfo -root -tree 2>/dev/null | awk '/\("panel" "trayer"\)/ { print $1; exit }')
+    [[ -n "$panel" ]] && echo "$panel"
+}
+
+# The icon's own window, embedded in trayer's panel.
+icon_window() {
+    local panel icon
+    panel=$(tray_panel) || return 1
+    icon=$(xwininfo -id "$panel" -tree 2>/dev/null |
+        awk '/\("tumblin" "tumblin"\)  [1-3][0-9]x[1-3][0-9]\+/ { print $1; exit }')
+    [[ -n "$icon" ]] && echo "$icon"
+}
+
+no_icon_window() { ! icon_window >/dev/null; }
+
+# What the icon shows now, as a digest of its pixels.
+icon_picture() { import -window "$1" rgb:- 2>/dev/null | md5sum | cut -d' ' -f1; }
+
+# icon_turns ICON: over 12 looks about 100 ms apart, the picture changes nearly every time.
+icon_turns() {
+    local icon=$1 previous current changes=0 i
+    previous=$(icon_picture "$icon")
+    for ((i = 0; i < 12; i++)); do
+        sleep 0.1
+        current=$(icon_picture "$icon")
+        [[ "$current" != "$previous" ]] && changes=$((changes + 1))
+        previous=$current
+    done
+    ((changes >= 10))
+}
+
+listed() { xprop -root _NET_CLIENT_LIST | grep -qw "$1"; }
+mapped() { xwininfo -id "$1" | grep -q 'Map State: IsViewable'; }
+wm_state() { xprop -id "$1" WM_STATE 2>/dev/null | awk '/window state:/ { print $3 }'; }
+iconic() { listed "$1" && [[ $(wm_state "$1") == Iconic ]]; }
+shown_normally() { listed "$1" && mapped "$1" && [[ $(wm_state "$1") == Normal ]]; }
+# Hidden: unmapped, withdrawn, and no longer among the window manager's clients (no taskbar
+# entry).
+hidden() { ! listed "$1" && ! mapped "$1" && [[ -z $(wm_state "$1") ]]; }
+active() { xprop -root _NET_ACTIVE_WINDOW | grep -qw "$1"; }
+position() { xwininfo -id "$1" | awk '/Absolute upper-left [XY]/ { printf "%s ", $4 }'; }
+
+# The program's visible windows, to see that no menu or tooltip opens.
+visible_windows() { xdotool search --all --onlyvisible --pid "$APP_PID" '' 2>/dev/null | sort; }
+
+# click_icon ICON BUTTON [REPEAT]: a click, or a double click, in the middle of the icon.
+click_icon() {
+    xdotool mousemove --window "$1" 10 10 click --repeat "${3:-1}" --delay 80 "$2"
+}
