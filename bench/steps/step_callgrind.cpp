@@ -10,6 +10,7 @@
 // with the program's style and fonts. Prints one JSON object: what was counted, or why not.
 #include "clock_panel.hpp"
 #include "fonts.hpp"
+#include "main_icon.xpm"
 #include "periodic_timers.hpp"
 #include "shutdown_request.hpp"
 #include "unit1.hpp"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QIcon>
+#include <QPixmap>
 #include <QStyleFactory>
 #include <QWindow>
 #include <cstdio>
@@ -137,7 +139,7 @@ int main(int argc, char** argv) {
     // The program's own start-up, as in main.cpp.
     QApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/main_icon.xpm")));
+    QApplication::setWindowIcon(QIcon(QPixmap(MAINICON)));
     loadClassicFonts();
     NoShutdown shutdown;
     TForm1 form(QStringLiteral("Step_callgrind"), shutdown);
