@@ -8,8 +8,8 @@
 //
 // The window is the real one, shown on the current platform (the virtual display in bench/run),
 // with the program's style and fonts. Prints one JSON object: what was counted, or why not.
+#include "classic_look.hpp"
 #include "clock_panel.hpp"
-#include "fonts.hpp"
 #include "main_icon.xpm"
 #include "periodic_timers.hpp"
 #include "shutdown_request.hpp"
@@ -19,7 +19,6 @@
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QPixmap>
-#include <QStyleFactory>
 #include <QWindow>
 #include <cstdio>
 #include <functional>
@@ -138,9 +137,8 @@ int main(int argc, char** argv) {
 
     // The program's own start-up, as in main.cpp.
     QApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
     QApplication::setWindowIcon(QIcon(QPixmap(MAINICON)));
-    loadClassicFonts();
+    applyClassicLook();
     NoShutdown shutdown;
     TForm1 form(QStringLiteral("Step_callgrind"), shutdown);
     form.show();
