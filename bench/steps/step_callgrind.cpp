@@ -10,6 +10,7 @@
 // with the program's style and fonts. Prints one JSON object: what was counted, or why not.
 #include "classic_look.hpp"
 #include "clock_panel.hpp"
+#include "display_connection.hpp"
 #include "main_icon.xpm"
 #include "periodic_timers.hpp"
 #include "shutdown_request.hpp"
@@ -136,6 +137,7 @@ int main(int argc, char** argv) {
     }
 
     // The program's own start-up, as in main.cpp.
+    prepareDisplayConnection();
     QApplication app(argc, argv);
     QApplication::setWindowIcon(QIcon(QPixmap(MAINICON)));
     applyClassicLook();
