@@ -2,6 +2,7 @@
 
 #include "hide_to_tray.hpp"
 #include "notification_area.hpp"
+#include "prepared_picture_icon.hpp"
 #include "tray_pictures.hpp"
 
 #include <QApplication>
@@ -16,7 +17,7 @@ QList<QIcon> iconsOf(const QList<QImage>& pictures) {
     QList<QIcon> icons;
     icons.reserve(pictures.size());
     for (const QImage& picture : pictures) {
-        icons.append(QIcon(QPixmap::fromImage(picture)));
+        icons.append(preparedPictureIcon(QPixmap::fromImage(picture)));
     }
     return icons;
 }

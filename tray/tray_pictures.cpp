@@ -1,6 +1,6 @@
 #include "tray_pictures.hpp"
 
-#include <QString>
+#include "tray_surface.xpm"
 
 namespace tumblin {
 
@@ -26,7 +26,7 @@ QImage ballPicture(const QImage& surface, int n) {
 }
 
 QList<QImage> trayPictures() {
-    const QImage surface(QStringLiteral(":/tray_surface.xpm"));
+    const QImage surface(tray_surface);
     QList<QImage> pictures;
     pictures.reserve(kTrayPictureCount);
     for (int n = 0; n < kTrayPictureCount; ++n) {

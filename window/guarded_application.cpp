@@ -1,8 +1,10 @@
 #include "guarded_application.hpp"
 
 #include "error_box.hpp"
+#include "main_icon.xpm"
 
 #include <QIcon>
+#include <QPixmap>
 #include <QSessionManager>
 #include <exception>
 #include <utility>
@@ -14,7 +16,7 @@ GuardedApplication::GuardedApplication(int& argc, char** argv, QString applicati
     // The application title names the program to the desktop: the X11 window class and the
     // icon name of its window, where the taskbar entry's text comes from.
     setApplicationName(title_);
-    setWindowIcon(QIcon(QStringLiteral(":/main_icon.xpm")));
+    setWindowIcon(QIcon(QPixmap(MAINICON)));
     // The end of the session is never held up: there is nothing to save, the user is never
     // asked (commitDataRequest is left without a handler), and since nothing persists the
     // session manager is told not to start the program again in the next session.

@@ -1,5 +1,6 @@
 #include "application_title.hpp"
 #include "classic_look.hpp"
+#include "display_connection.hpp"
 #include "executable_path.hpp"
 #include "guarded_application.hpp"
 #include "system_shutdown.hpp"
@@ -7,6 +8,7 @@
 
 int main(int argc, char** argv) {
     using namespace tumblin;
+    prepareDisplayConnection();
     // Qt takes its own options from the command line; the program itself has none.
     GuardedApplication app(argc, argv, applicationTitleFromPath(executablePath()));
     applyClassicLook();

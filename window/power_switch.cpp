@@ -1,5 +1,8 @@
 #include "power_switch.hpp"
 
+#include "glyph_off.xpm"
+#include "glyph_on.xpm"
+
 #include <QBitmap>
 #include <QColor>
 #include <QImage>
@@ -48,8 +51,8 @@ bool isToggleKey(const QKeyEvent& event) {
 
 // The picture's transparent colour is the colour of its bottom-left pixel; the mask is made once
 // here so that painting only blends.
-QPixmap loadGlyph(const QString& path) {
-    const QImage image(path);
+QPixmap glyphFrom(const char* const xpm[]) {
+    const QImage image(xpm);
     if (image.isNull()) {
         return {};
     }
@@ -90,8 +93,7 @@ void drawFocusDots(QPainter& painter, const QRect& area) {
 } // namespace
 
 PowerSwitch::PowerSwitch(QWidget* parent)
-    : QWidget(parent), glyphOff_(loadGlyph(QStringLiteral(":/glyph_off.xpm"))),
-      glyphOn_(loadGlyph(QStringLiteral(":/glyph_on.xpm"))) {
+    : QWidget(parent), glyphOff_(glyphFrom(glyph_off)), glyphOn_(glyphFrom(glyph_on)) {
     // Tab reaches the switch; a left press focuses it in mousePressEvent, before toggling.
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);

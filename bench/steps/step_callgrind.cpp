@@ -8,8 +8,10 @@
 //
 // The window is the real one, shown on the current platform (the virtual display in bench/run),
 // with the program's style and fonts. Prints one JSON object: what was counted, or why not.
+#include "classic_look.hpp"
 #include "clock_panel.hpp"
-#include "fonts.hpp"
+#include "display_connection.hpp"
+#include "main_icon.xpm"
 #include "periodic_timers.hpp"
 #include "shutdown_request.hpp"
 #include "unit1.hpp"
@@ -17,7 +19,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QIcon>
-#include <QStyleFactory>
+#include <QPixmap>
 #include <QWindow>
 #include <cstdio>
 #include <functional>
@@ -135,10 +137,10 @@ int main(int argc, char** argv) {
     }
 
     // The program's own start-up, as in main.cpp.
+    prepareDisplayConnection();
     QApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/main_icon.xpm")));
-    loadClassicFonts();
+    QApplication::setWindowIcon(QIcon(QPixmap(MAINICON)));
+    applyClassicLook();
     NoShutdown shutdown;
     TForm1 form(QStringLiteral("Step_callgrind"), shutdown);
     form.show();

@@ -1,3 +1,5 @@
+#include "main_icon.xpm"
+
 #include <QImage>
 #include <QTest>
 #include <set>
@@ -32,7 +34,7 @@ class MainIconTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
-        icon_ = QImage(QStringLiteral(":/main_icon.xpm")).convertToFormat(QImage::Format_ARGB32);
+        icon_ = QImage(MAINICON).convertToFormat(QImage::Format_ARGB32);
         QCOMPARE(icon_.size(), QSize(32, 32));
     }
 

@@ -1,7 +1,9 @@
+#include "main_icon.xpm"
 #include "tray_icon.hpp"
 #include "tray_pictures.hpp"
 
 #include <QApplication>
+#include <QPixmap>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
@@ -18,7 +20,7 @@ QImage pictureOf(const QIcon& icon) {
 class TrayIconTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { QApplication::setWindowIcon(QIcon(QStringLiteral(":/main_icon.xpm"))); }
+    void initTestCase() { QApplication::setWindowIcon(QIcon(QPixmap(MAINICON))); }
 
     // The main icon until the first step, then pictures 0, 1, ..., 15 and 0 again, one a step.
     void theIconShowsTheMainIconThenTurnsThroughThePictures() {

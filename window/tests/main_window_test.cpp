@@ -4,6 +4,7 @@
 #include "executable_path.hpp"
 #include "fonts.hpp"
 #include "guarded_application.hpp"
+#include "main_icon.xpm"
 #include "shutdown_request.hpp"
 #include "unit1.hpp"
 
@@ -231,8 +232,7 @@ void MainWindowTest::windowSettings() {
     QCOMPARE(QCoreApplication::applicationName(), app().applicationTitle());
     QCOMPARE(form_->windowIconText(), app().applicationTitle());
 
-    const QImage mainIcon =
-        QImage(QStringLiteral(":/main_icon.xpm")).convertToFormat(QImage::Format_ARGB32);
+    const QImage mainIcon = QImage(MAINICON).convertToFormat(QImage::Format_ARGB32);
     QVERIFY(!mainIcon.isNull());
     QCOMPARE(QApplication::windowIcon().pixmap(32).toImage().convertToFormat(QImage::Format_ARGB32),
              mainIcon);
