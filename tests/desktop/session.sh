@@ -4,6 +4,7 @@
 #
 #   source tests/desktop/session.sh
 #   desktop_start [--tray] [--login-manager ok|error|never]
+#   login_manager_start [--reply MODE] [--clock real|process] [PREFIX...]   # or start it later
 #   app_start [PREFIX-COMMAND...]      # runs $TUMBLIN (default: build/tumblin) under the prefix
 #   ...                                # act with xdotool, look with xwininfo/xprop/import
 #   (everything is stopped on exit)
@@ -98,14 +99,28 @@ desktop_start() {
 
     if [[ -n "$login_reply" ]]; then
         private_bus_start || fail "private bus did not start"
-        export LOGIN_LOG="$DESKTOP_DIR/login.log"
-        : >"$LOGIN_LOG"
-        "$FAKE_LOGIN_MANAGER" --log "$LOGIN_LOG" --reply "$login_reply" \
-            >"$DESKTOP_DIR/fake_login_manager.out" 2>&1 &
-        desktop_pids+=($!)
-        wait_until 10 grep -q ready "$DESKTOP_DIR/fake_login_manager.out" ||
-            fail "the fake login manager did not start"
+        login_manager_start --reply "$login_reply"
     fi
+}
+
+# login_manager_start [--reply ok|error|never] [--clock real|process] [PREFIX...]: starts the
+# fake login manager on the bus that DBUS_SYSTEM_BUS_ADDRESS names, under the prefix, and waits
+# until it serves. Exports LOGIN_LOG; sets LOGIN_MANAGER_PID.
+login_manager_start() {
+    local options=()
+    while [[ "${1:-}" == --reply || "${1:-}" == --clock ]]; do
+        options+=("$1" "$2")
+        shift 2
+    done
+    export LOGIN_LOG="$DESKTOP_DIR/login.log"
+    touch "$LOGIN_LOG"
+    : >"$DESKTOP_DIR/fake_login_manager.out"
+    "$@" "$FAKE_LOGIN_MANAGER" --log "$LOGIN_LOG" "${options[@]}" \
+        >"$DESKTOP_DIR/fake_login_manager.out" 2>&1 &
+    LOGIN_MANAGER_PID=$!
+    desktop_pids+=("$LOGIN_MANAGER_PID")
+    wait_until 10 grep -q ready "$DESKTOP_DIR/fake_login_manager.out" ||
+        fail "the fake login manager did not start: $(cat "$DESKTOP_DIR/fake_login_manager.out")"
 }
 
 # Starts the XEmbed tray host and waits until it owns the tray selection.
