@@ -105,7 +105,9 @@ check "fake rejects an unknown clock with 2" test $? -eq 2
 clock_session='
 fake=$1 log=$2 clock=$3
 coproc FAKE { LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1 \
-    FAKETIME="@2001-02-03 04:05:06" TZ=UTC exec "$fake" --log "$log" --clock "$clock"; }
+    FAKETIME="@2001-02-03 04:05:06" TZ=UTC \
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+    exec "$fake" --log "$log" --clock "$clock"; }
 IFS= read -r -t 10 line <&"${FAKE[0]}" && [[ "$line" == ready ]] || exit 90
 dbus-send --system --print-reply --type=method_call --dest=org.freedesktop.login1 \
     /org/freedesktop/login1 org.freedesktop.login1.Manager.PowerOff boolean:true >/dev/null'

@@ -16,6 +16,8 @@ caption_crop=(232 0 105 20)
 : "${ALARM_DATE:=2027-03-01}"
 
 arm_program() {
+    # "Включить" is drawn: the window is painted and takes input (slow under valgrind).
+    wait_until 60 caption_wider_than 20 || fail "the window shows no caption"
     activate "$APP_WINDOW"
     xdotool type --delay 30 "$1"
     xdotool key Tab
@@ -29,7 +31,7 @@ arm_program() {
 
 caption_red_columns() {
     crop "$APP_WINDOW" "${caption_crop[@]}" "$DESKTOP_DIR/caption.png"
-    red_columns "$DESKTOP_DIR/caption.png"
+    red_columns "$DESKTOP_DIR/caption.png" || true
 }
 
 caption_wider_than() {
