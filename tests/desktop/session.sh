@@ -81,17 +81,36 @@ desktop_start() {
     mkdir -m 700 "$XDG_RUNTIME_DIR"
     export TZ=UTC LC_ALL=C.UTF-8
 
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$DESKTOP_DIR/display" \
-        2>"$DESKTOP_DIR/xvfb.log" &
-    desktop_pids+=($!)
-    wait_until 10 test -s "$DESKTOP_DIR/display" || fail "Xvfb did not start"
-    export DISPLAY=":$(cat "$DESKTOP_DIR/display")"
-    wait_until 10 xdpyinfo || fail "display $DISPLAY does not answer"
-
-    openbox --sm-disable >"$DESKTOP_DIR/openbox.log" 2>&1 &
-    desktop_pids+=($!)
-    wait_until 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
-        fail "openbox did not start"
+    # Xvfb servers started side by side race for a display number (the loser may take the
+    # winner's socket away), so ours start one at a time; a display that still fails is tried
+    # again with a new server.
+    local attempt xvfb_pid openbox_pid lock_fd
+    for attempt in 1 2 3; do
+        exec {lock_fd}>"${TMPDIR:-/tmp}/tumblin-xvfb-start.lock"
+        flock -w 120 "$lock_fd" || fail "no turn to start Xvfb"
+        : >"$DESKTOP_DIR/display"
+        Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$DESKTOP_DIR/display" \
+            {lock_fd}>&- 2>"$DESKTOP_DIR/xvfb.log" &
+        xvfb_pid=$!
+        desktop_pids+=("$xvfb_pid")
+        wait_until 20 test -s "$DESKTOP_DIR/display" || fail "Xvfb did not start"
+        export DISPLAY=":$(cat "$DESKTOP_DIR/display")"
+        wait_until 20 xdpyinfo || true
+        exec {lock_fd}>&-
+        if xdpyinfo >/dev/null 2>&1; then
+            openbox --sm-disable >"$DESKTOP_DIR/openbox.log" 2>&1 &
+            openbox_pid=$!
+            desktop_pids+=("$openbox_pid")
+            if wait_until 30 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' &&
+                sleep 0.2 && kill -0 "$openbox_pid" 2>/dev/null && kill -0 "$xvfb_pid" 2>/dev/null
+            then
+                break
+            fi
+            kill "$openbox_pid" 2>/dev/null || true
+        fi
+        kill "$xvfb_pid" 2>/dev/null || true
+        ((attempt < 3)) || fail "no display with a window manager: $(cat "$DESKTOP_DIR/openbox.log")"
+    done
 
     if ((tray)); then
         tray_host_start
