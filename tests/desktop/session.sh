@@ -40,6 +40,9 @@ desktop_stop() {
     done
     for ((i = ${#desktop_pids[@]} - 1; i >= 0; i--)); do
         wait "${desktop_pids[i]}" 2>/dev/null || true
+        # A process under libfaketime that ends by a signal leaves the shared memory named
+        # after it, which would stop the next process that gets its number under libfaketime.
+        rm -f "/dev/shm/faketime_shm_${desktop_pids[i]}" "/dev/shm/sem.faketime_sem_${desktop_pids[i]}"
     done
     desktop_pids=()
     private_bus_stop
@@ -100,8 +103,11 @@ desktop_start() {
         if xdpyinfo >/dev/null 2>&1; then
             openbox --sm-disable >"$DESKTOP_DIR/openbox.log" 2>&1 &
             openbox_pid=$!
+            OPENBOX_PID=$openbox_pid
             desktop_pids+=("$openbox_pid")
-            if wait_until 30 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' &&
+            # openbox names itself (_NET_SUPPORTING_WM_CHECK) before it has read its theme and
+            # set up its desktops; a window mapped in between can stay unmanaged and unmapped.
+            if wait_until 30 openbox_ready &&
                 sleep 0.2 && kill -0 "$openbox_pid" 2>/dev/null && kill -0 "$xvfb_pid" 2>/dev/null
             then
                 break
@@ -142,6 +148,12 @@ login_manager_start() {
         fail "the fake login manager did not start: $(cat "$DESKTOP_DIR/fake_login_manager.out")"
 }
 
+openbox_ready() {
+    local root
+    root=$(xprop -root _NET_SUPPORTING_WM_CHECK _OB_THEME _NET_CURRENT_DESKTOP) &&
+        grep -q "window id" <<<"$root" && ! grep -q "not found" <<<"$root"
+}
+
 # Starts the XEmbed tray host and waits until it owns the tray selection.
 tray_host_start() {
     trayer --edge bottom --align right --widthtype request --height 24 --SetDockType true \
@@ -158,8 +170,28 @@ app_start() {
     APP_PID=$!
     desktop_pids+=("$APP_PID")
     wait_until 20 xdotool search --onlyvisible --pid "$APP_PID" --name '^Тумблин$' ||
-        fail "the main window did not appear"
+        fail "the main window did not appear: $(app_state)"
     APP_WINDOW=$(xdotool search --onlyvisible --pid "$APP_PID" --name '^Тумблин$' | head -n 1)
+}
+
+# What the program and its windows are doing, for a failure message.
+app_state() {
+    local window
+    if process_ended "$APP_PID"; then
+        echo "the program has ended"
+    else
+        echo "the program runs ($(tr '\0' ' ' <"/proc/$APP_PID/wchan"), threads:" \
+            "$(awk '{print $3}' /proc/"$APP_PID"/task/*/stat 2>/dev/null | sort | uniq -c | paste -sd ' '))"
+    fi
+    echo "openbox: $(tr '\0' ' ' <"/proc/${OPENBOX_PID:-0}/wchan" 2>/dev/null)" \
+        "$(awk '{print $3}' "/proc/${OPENBOX_PID:-0}/stat" 2>/dev/null)"
+    for window in $(xdotool search --all --pid "$APP_PID" --name '' 2>/dev/null); do
+        echo "window $window '$(xdotool getwindowname "$window")':" \
+            "$(xwininfo -id "$window" | grep -E 'Map State' | sed 's/^ *//')," \
+            "$(xwininfo -tree -id "$window" | grep -E 'Parent window' | sed 's/^ *//')," \
+            "$(xprop -id "$window" WM_STATE _NET_WM_STATE WM_HINTS | paste -sd ' ')"
+    done
+    cat "$DESKTOP_DIR/app.log"
 }
 
 # client_size WINDOW: "WIDTHxHEIGHT" of the window's client area.

@@ -60,6 +60,8 @@ sim_clock_start() {
     desktop_pids+=("$sim_anchor_pid")
     wait_until 10 test -e "/dev/shm/faketime_shm_$sim_anchor_pid" ||
         fail "libfaketime made no shared clock"
+    sleep 0.1
+    kill -0 "$sim_anchor_pid" 2>/dev/null || fail "the clock's anchor process has ended"
     SIM_ENV+=(FAKETIME_SHARED="/faketime_sem_$sim_anchor_pid /faketime_shm_$sim_anchor_pid")
     trap 'sim_clock_stop; desktop_stop' EXIT
 }

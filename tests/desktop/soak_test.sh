@@ -64,12 +64,11 @@ requests() {
     grep -c . "$LOGIN_LOG" || true
 }
 
-# The program's resident set and the private part of it (its own pages, whatever other
-# processes share the libraries), in kB. The proportional set moves with the other processes of
-# the machine that map the same libraries, so it is not compared.
+# The program's resident set and its anonymous part (heap and stacks, where a leak shows), in
+# kB. The anonymous part is the program's own whatever else runs; the proportional and private
+# sets move as other processes map or unmap the same libraries, so they are not compared.
 memory_kb() {
-    echo "$(awk '/^VmRSS:/ {print $2}' "/proc/$APP_PID/status")" \
-        "$(awk '/^Private_(Clean|Dirty):/ {kb += $2} END {print kb}' "/proc/$APP_PID/smaps_rollup")"
+    awk '/^VmRSS:/ {rss = $2} /^RssAnon:/ {anon = $2} END {print rss, anon}' "/proc/$APP_PID/status"
 }
 
 # shown, minimised (iconic) or hidden (withdrawn: no window and no taskbar entry).
@@ -136,7 +135,7 @@ for ((day = 1; day <= days; day++)); do
     fi
     memory=$(memory_kb)
     echo "day $day: request $late simulated ms after $alarm_hour:$alarm_minute," \
-        "memory RSS/private $memory kB${state:+, window $state}"
+        "memory RSS/anonymous $memory kB${state:+, window $state}"
     ((day == 2)) && memory_day2=$memory
     ((day == days)) && memory_day7=$memory
 
@@ -145,18 +144,18 @@ for ((day = 1; day <= days; day++)); do
     sim_sleep_until_ms $((midnight_ms + 20 * 1000))
 done
 
-read -r rss2 private2 <<<"$memory_day2"
-read -r rss7 private7 <<<"$memory_day7"
+read -r rss2 anon2 <<<"$memory_day2"
+read -r rss7 anon7 <<<"$memory_day7"
 echo "soak $variant at x$rate: $days simulated days, $(requests) requests, the latest" \
     "$worst_late simulated ms after the minute began (limit $late_limit_ms);" \
-    "memory day 2 RSS $rss2 kB (private $private2 kB), day 7 RSS $rss7 kB (private $private7 kB)"
+    "memory day 2 RSS $rss2 kB (anonymous $anon2 kB), day 7 RSS $rss7 kB (anonymous $anon7 kB)"
 if ((sanitized)); then
     echo "NOTE: AddressSanitizer build: memory not compared (its quarantine holds freed memory)"
 else
     ((rss7 - rss2 <= memory_tolerance_kb)) ||
         fail "the resident set grew by $((rss7 - rss2)) kB from day 2 to day 7"
-    ((private7 - private2 <= memory_tolerance_kb)) ||
-        fail "the private memory grew by $((private7 - private2)) kB from day 2 to day 7"
+    ((anon7 - anon2 <= memory_tolerance_kb)) ||
+        fail "the anonymous memory grew by $((anon7 - anon2)) kB from day 2 to day 7"
 fi
 if [[ $state == minimised ]]; then
     echo "NOTE: the window was minimised, not hidden to the tray"
