@@ -97,6 +97,31 @@ $' "$log"
 done
 "$fake" --log "$work/x.log" --reply maybe 2>/dev/null
 check "fake rejects an unknown reply mode with 2" test $? -eq 2
+"$fake" --log "$work/x.log" --clock fake 2>/dev/null
+check "fake rejects an unknown clock with 2" test $? -eq 2
+
+# Under a preloaded libfaketime the fake stamps calls with the real clock, or with --clock
+# process with the simulated one.
+clock_session='
+fake=$1 log=$2 clock=$3
+coproc FAKE { LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1 \
+    FAKETIME="@2001-02-03 04:05:06" TZ=UTC \
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+    exec "$fake" --log "$log" --clock "$clock"; }
+IFS= read -r -t 10 line <&"${FAKE[0]}" && [[ "$line" == ready ]] || exit 90
+dbus-send --system --print-reply --type=method_call --dest=org.freedesktop.login1 \
+    /org/freedesktop/login1 org.freedesktop.login1.Manager.PowerOff boolean:true >/dev/null'
+for clock in real process; do
+    "$bus_script" run -- bash -c "$clock_session" bash "$fake" "$work/clock-$clock.log" "$clock"
+    stamp=$(awk '{print $3}' "$work/clock-$clock.log" 2>/dev/null)
+    if [[ $clock == real ]]; then
+        expected=$(date +%s)
+    else
+        expected=$(date -u -d "2001-02-03 04:05:06" +%s)
+    fi
+    check "fake stamps with --clock $clock ($stamp, about ${expected}000)" \
+        test $((${stamp:-0} / 1000 - expected)) -ge -60 -a $((${stamp:-0} / 1000 - expected)) -le 60
+done
 
 # A fake whose bus goes away ends by itself.
 (

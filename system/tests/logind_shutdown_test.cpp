@@ -15,7 +15,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -91,6 +94,43 @@ public:
 private:
     QProcess process_;
     QString address_;
+};
+
+// A socket that takes every connection (the kernel queues them) and never reads or writes:
+// what a hung bus daemon looks like to its clients.
+class SilentListener {
+public:
+    explicit SilentListener(const QString& path) : path_(path) {
+        const QByteArray name = QFile::encodeName(path);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (static_cast<std::size_t>(name.size()) >= sizeof(address.sun_path)) {
+            return;
+        }
+        std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd_ >= 0 &&
+            (::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+             ::listen(fd_, 16) != 0)) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~SilentListener() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+            QFile::remove(path_);
+        }
+    }
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+
+    [[nodiscard]] bool listening() const { return fd_ >= 0; }
+    [[nodiscard]] const QString& path() const { return path_; }
+
+private:
+    QString path_;
+    int fd_ = -1;
 };
 
 // The calls the fake recorded, each without its time stamp: "PowerOff true".
@@ -184,11 +224,12 @@ private slots:
         QCOMPARE(connectionsOfThisProcess(observer), 0);
 
         QVERIFY(timedRequest(*request) < kAtOnceMs);
-        QCOMPARE(connectionsOfThisProcess(observer), 1);
         QTRY_VERIFY_WITH_TIMEOUT(!recordedCalls(logPath_).isEmpty(), kArrivalTimeoutMs);
         sendMarker(observer);
         QCOMPARE(recordedCalls(logPath_),
                  QStringList({QStringLiteral("PowerOff true"), kMarkerLine}));
+        // The request's connection is closed once the bus has taken the call.
+        QTRY_COMPARE_WITH_TIMEOUT(connectionsOfThisProcess(observer), 0, kArrivalTimeoutMs);
     }
 
     void everyRequestReturnsAtOnceWhateverTheAnswer_data() {
@@ -238,6 +279,42 @@ private slots:
         sendMarker(observer);
         QCOMPARE(recordedCalls(logPath_), QStringList{kMarkerLine});
         QCOMPARE(connectionsOfThisProcess(observer), 0);
+    }
+
+    // A bus that takes the connection and never says a word (a hung bus daemon) holds no
+    // caller, and a request made once a working bus is back reaches it. The process then ends
+    // with a request still waiting on another silent bus: ctest gives it less time than a
+    // request may wait, so an end that waited for the request would fail.
+    void silentBusHoldsNoCallerAndLaterRequestsStillGoOut() {
+        if (!freshProcess()) {
+            QSKIP("needs a process of its own");
+        }
+        const QString socketPath = dir_.filePath(QStringLiteral("silent-bus"));
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS",
+                QStringLiteral("unix:path=%1").arg(socketPath).toLocal8Bit());
+        const std::unique_ptr<tumblin::ShutdownRequest> request =
+            tumblin::makeSystemShutdownRequest();
+        {
+            const SilentListener silent(socketPath);
+            QVERIFY(silent.listening());
+            QVERIFY(timedRequest(*request) < kAtOnceMs);
+            QVERIFY(timedRequest(*request) < kAtOnceMs);
+            QTest::qWait(300);
+        }
+        {
+            OwnBus bus(socketPath);
+            QVERIFY(!bus.address().isEmpty());
+            FakeLoginManager fake(bus.address(), logPath_);
+            QVERIFY(fake.ready());
+            QVERIFY(timedRequest(*request) < kAtOnceMs);
+            QTRY_COMPARE_WITH_TIMEOUT(recordedCalls(logPath_).size(), 1, kArrivalTimeoutMs);
+            QCOMPARE(recordedCalls(logPath_), QStringList{QStringLiteral("PowerOff true")});
+        }
+        static SilentListener stillSilent(dir_.filePath(QStringLiteral("silent-bus-2")));
+        QVERIFY(stillSilent.listening());
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS",
+                QStringLiteral("unix:path=%1").arg(stillSilent.path()).toLocal8Bit());
+        QVERIFY(timedRequest(*request) < kAtOnceMs);
     }
 
     void requestReachesBusThatCameLaterOrCameBack() {

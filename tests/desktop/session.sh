@@ -5,6 +5,7 @@
 #   source tests/desktop/session.sh
 #   desktop_start [--tray] [--session-bus] [--login-manager ok|error|never]
 #                 [--window-manager-config FILE]
+#   login_manager_start [--reply MODE] [--clock real|process] [PREFIX...]   # or start it later
 #   app_start [PREFIX-COMMAND...]      # runs $TUMBLIN (default: build/tumblin) under the prefix
 #   ...                                # act with xdotool, look with xwininfo/xprop/import
 #   (everything is stopped on exit)
@@ -146,35 +147,35 @@ desktop_start() {
         private_bus_start || fail "private bus did not start"
     fi
     if [[ -n "$login_reply" ]]; then
-        export LOGIN_LOG="$DESKTOP_DIR/login.log"
-        : >"$LOGIN_LOG"
-        "$FAKE_LOGIN_MANAGER" --log "$LOGIN_LOG" --reply "$login_reply" \
-            >"$DESKTOP_DIR/fake_login_manager.out" 2>&1 &
-        desktop_pids+=($!)
-        wait_until 10 grep -q ready "$DESKTOP_DIR/fake_login_manager.out" ||
-            fail "the fake login manager did not start"
+        login_manager_start --reply "$login_reply"
     fi
 }
 
 # Starts Xvfb and openbox on it; returns non-zero, with both stopped again, when either fails.
 display_and_window_manager_start() {
-    local xvfb wm
+    local xvfb wm lock_fd answered=0
     rm -f "$DESKTOP_DIR/display"
+    # Xvfb servers started side by side race for a display number (the loser may take the
+    # winner's socket away), so ours start one at a time.
+    exec {lock_fd}>"${TMPDIR:-/tmp}/tumblin-xvfb-start.lock"
+    flock -w 120 "$lock_fd" || fail "no turn to start Xvfb"
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$DESKTOP_DIR/display" \
-        2>>"$DESKTOP_DIR/xvfb.log" &
+        {lock_fd}>&- 2>>"$DESKTOP_DIR/xvfb.log" &
     xvfb=$!
     if wait_until 10 test -s "$DESKTOP_DIR/display"; then
         export DISPLAY=":$(cat "$DESKTOP_DIR/display")"
-        if wait_until 10 xdpyinfo; then
-            openbox --sm-disable "${window_manager_options[@]}" >>"$DESKTOP_DIR/openbox.log" 2>&1 &
-            wm=$!
-            if wait_until 10 window_manager_running && wait_until 10 window_manager_answers; then
-                desktop_pids+=("$xvfb" "$wm")
-                return 0
-            fi
-            kill "$wm" 2>/dev/null || true
-            wait "$wm" 2>/dev/null || true
+        wait_until 10 xdpyinfo && answered=1
+    fi
+    exec {lock_fd}>&-
+    if ((answered)); then
+        openbox --sm-disable "${window_manager_options[@]}" >>"$DESKTOP_DIR/openbox.log" 2>&1 &
+        wm=$!
+        if wait_until 10 window_manager_running && wait_until 10 window_manager_answers; then
+            desktop_pids+=("$xvfb" "$wm")
+            return 0
         fi
+        kill "$wm" 2>/dev/null || true
+        wait "$wm" 2>/dev/null || true
     fi
     kill "$xvfb" 2>/dev/null || true
     wait "$xvfb" 2>/dev/null || true
@@ -191,6 +192,26 @@ window_manager_running() {
 # (for a single desktop) until it answers: from then on it handles events as they come.
 window_manager_answers() {
     wmctrl -n 1 && [[ $(xprop -root _NET_NUMBER_OF_DESKTOPS) == *' = 1' ]]
+}
+
+# login_manager_start [--reply ok|error|never] [--clock real|process] [PREFIX...]: starts the
+# fake login manager on the bus that DBUS_SYSTEM_BUS_ADDRESS names, under the prefix, and waits
+# until it serves. Exports LOGIN_LOG; sets LOGIN_MANAGER_PID.
+login_manager_start() {
+    local options=()
+    while [[ "${1:-}" == --reply || "${1:-}" == --clock ]]; do
+        options+=("$1" "$2")
+        shift 2
+    done
+    export LOGIN_LOG="$DESKTOP_DIR/login.log"
+    touch "$LOGIN_LOG"
+    : >"$DESKTOP_DIR/fake_login_manager.out"
+    "$@" "$FAKE_LOGIN_MANAGER" --log "$LOGIN_LOG" "${options[@]}" \
+        >"$DESKTOP_DIR/fake_login_manager.out" 2>&1 &
+    LOGIN_MANAGER_PID=$!
+    desktop_pids+=("$LOGIN_MANAGER_PID")
+    wait_until 10 grep -q ready "$DESKTOP_DIR/fake_login_manager.out" ||
+        fail "the fake login manager did not start: $(cat "$DESKTOP_DIR/fake_login_manager.out")"
 }
 
 # Starts the XEmbed tray host and waits until it owns the tray selection. It may be started

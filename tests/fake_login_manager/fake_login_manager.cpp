@@ -24,6 +24,14 @@ long long realTimeMs() {
     return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
 }
 
+// The wall clock through the C library, where a preloaded libfaketime answers with its
+// simulated time: shared with the program under test, it stamps the calls in the program's time.
+long long processTimeMs() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
 // A boolean as "true" or "false"; any other value as its D-Bus signature, ":" and its text
 // percent-encoded, so that a string "true" is never mistaken for the boolean and no argument
 // can split the line.
@@ -96,7 +104,8 @@ void FakeLoginManager::record(const QDBusMessage& message) {
     for (const QVariant& argument : message.arguments()) {
         line += u' ' + rendered(argument);
     }
-    line += u' ' + QString::number(realTimeMs()) + u'\n';
+    line += u' ' + QString::number(clock_ == LogClock::process ? processTimeMs() : realTimeMs()) +
+            u'\n';
     // One unbuffered write per call, so a reader never sees half a line.
     log_.write(line.toUtf8());
 }

@@ -1,6 +1,7 @@
 // fake_login_manager: a stand-in for logind on a private test bus, recording the calls it gets.
 //
 //   DBUS_SYSTEM_BUS_ADDRESS=ADDRESS fake_login_manager --log FILE [--reply ok|error|never]
+//                                                       [--clock real|process]
 //
 // Connects to the bus named by DBUS_SYSTEM_BUS_ADDRESS, exports /org/freedesktop/login1 and
 // owns org.freedesktop.login1, then prints "ready" (one line, flushed) to stdout and serves
@@ -12,7 +13,10 @@
 // e.g. "PowerOff true 1767225600123". MEMBER is prefixed with "INTERFACE." unless the interface
 // is org.freedesktop.login1.Manager (or not given). A boolean argument reads "true" or "false";
 // any other reads SIGNATURE:TEXT, TEXT percent-encoded, e.g. "s:hello%20world". The time is the
-// real wall clock, also under a preloaded libfaketime. Introspection is answered and not logged.
+// real wall clock, also under a preloaded libfaketime (--clock real, the default), or with
+// --clock process the wall clock as this process sees it, which under a libfaketime whose clock
+// it shares with the program under test is the program's simulated time. Introspection is
+// answered and not logged.
 //
 // --reply chooses the answer to calls on the Manager interface that expect one: ok (default,
 // an empty return), error (org.freedesktop.DBus.Error.AccessDenied) or never (no answer).
@@ -58,8 +62,12 @@ int main(int argc, char** argv) {
     const QCommandLineOption replyOption(QStringLiteral("reply"),
                                          QStringLiteral("Answer ok, error or never."),
                                          QStringLiteral("mode"), QStringLiteral("ok"));
+    const QCommandLineOption clockOption(
+        QStringLiteral("clock"), QStringLiteral("Stamp calls with the real or the process clock."),
+        QStringLiteral("clock"), QStringLiteral("real"));
     parser.addOption(logOption);
     parser.addOption(replyOption);
+    parser.addOption(clockOption);
     if (!parser.parse(app.arguments())) {
         return fail(2, parser.errorText());
     }
@@ -68,7 +76,7 @@ int main(int argc, char** argv) {
     }
     if (!parser.isSet(logOption) || !parser.positionalArguments().isEmpty()) {
         return fail(2, QStringLiteral("usage: fake_login_manager --log FILE "
-                                      "[--reply ok|error|never]"));
+                                      "[--reply ok|error|never] [--clock real|process]"));
     }
     const QString replyName = parser.value(replyOption);
     ReplyMode mode = ReplyMode::ok;
@@ -80,6 +88,13 @@ int main(int argc, char** argv) {
         return fail(
             2, QStringLiteral("--reply must be ok, error or never, not \"%1\"").arg(replyName));
     }
+    const QString clockName = parser.value(clockOption);
+    if (clockName != u"real" && clockName != u"process") {
+        return fail(2,
+                    QStringLiteral("--clock must be real or process, not \"%1\"").arg(clockName));
+    }
+    const auto clock = clockName == u"process" ? tumblin::testing::LogClock::process
+                                               : tumblin::testing::LogClock::real;
 
     const QString address = qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS");
     if (!tumblin::testing::isPrivateTestBusAddress(address)) {
@@ -100,7 +115,7 @@ int main(int argc, char** argv) {
         return fail(
             1, QStringLiteral("cannot connect to %1: %2").arg(address, bus.lastError().message()));
     }
-    tumblin::testing::FakeLoginManager manager(log, mode);
+    tumblin::testing::FakeLoginManager manager(log, mode, clock);
     if (!bus.registerVirtualObject(QLatin1String(kPath), &manager)) {
         return fail(1, QStringLiteral("cannot export %1").arg(QLatin1String(kPath)));
     }

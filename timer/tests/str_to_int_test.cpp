@@ -121,5 +121,59 @@ INSTANTIATE_TEST_SUITE_P(OutOfRange, StrToIntRejects,
                                            "$100000000000000000000000000000001"),
                          [](const auto& rowInfo) { return caseName(rowInfo.param); });
 
+// The message names the text it refuses, whole.
+void expectRefused(const std::string& text) {
+    try {
+        const std::int32_t value = strToInt(text);
+        ADD_FAILURE() << "gave " << value;
+    } catch (const ConvertError& error) {
+        EXPECT_EQ(std::string(error.what()), "'" + text + "' is not a valid integer value");
+    }
+}
+
+// Whatever a field may hold: every control character, alone, before and after a digit and
+// between blanks and a number, is refused; none counts as a blank or a digit.
+TEST(StrToIntOutsideTexts, RefusesEveryControlCharacter) {
+    for (int code = 1; code < 0x20; ++code) {
+        const std::string c(1, static_cast<char>(code));
+        for (const std::string& text : {c, c + "7", "7" + c, "  " + c + "7", "$" + c + "1"}) {
+            SCOPED_TRACE("code " + std::to_string(code) + ", text of " +
+                         std::to_string(text.size()) + " bytes");
+            expectRefused(text);
+        }
+    }
+    const std::string del(1, '\x7f');
+    for (const std::string& text : {del, "7" + del, del + "7"}) {
+        SCOPED_TRACE("delete");
+        expectRefused(text);
+    }
+}
+
+// A zero byte is a character like any other, not the end of the text: what follows it counts.
+TEST(StrToIntOutsideTexts, RefusesTextsWithAZeroByte) {
+    const std::string zero(1, '\0');
+    for (const std::string& text : {zero, "7" + zero, zero + "7", "1" + zero + "2", "$1" + zero}) {
+        SCOPED_TRACE("text of " + std::to_string(text.size()) + " bytes");
+        EXPECT_THROW(static_cast<void>(strToInt(text)), ConvertError);
+    }
+}
+
+// Very long texts, far beyond anything typed: leading zeros and blanks of any length, and long
+// runs that are refused with the whole text in the message.
+TEST(StrToIntOutsideTexts, TakesVeryLongTexts) {
+    constexpr std::size_t kLong = 100'000;
+    EXPECT_EQ(strToInt(std::string(kLong, '0') + "7"), 7);
+    EXPECT_EQ(strToInt(std::string(kLong, ' ') + "-12"), -12);
+    EXPECT_EQ(strToInt("$" + std::string(kLong, '0') + "1F"), 31);
+    EXPECT_EQ(strToInt("-0x" + std::string(kLong, '0') + "80000000"), INT32_MIN);
+    for (const std::string& text :
+         {std::string(kLong, '9'), std::string(kLong, ' '), "7" + std::string(kLong, ' '),
+          std::string(kLong, '0') + "2147483648", "$" + std::string(kLong, 'F'),
+          std::string(kLong, '-') + "1", std::string(kLong, 'x')}) {
+        SCOPED_TRACE("text of " + std::to_string(text.size()) + " bytes");
+        expectRefused(text);
+    }
+}
+
 } // namespace
 } // namespace tumblin

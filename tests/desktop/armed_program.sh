@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The real program on a simulated clock, armed for one minute of the day, as a user arms it.
+# Source it after session.sh and sim_clock.sh:
+#
+#   arm_program HOUR MINUTE           # types the time into the fresh window and flips the switch
+#   request_count                     # PowerOff calls the fake login manager has logged so far
+#   last_request_ms                   # the stamp of the last one (simulated time with --clock
+#                                     # process), failing when it is not PowerOff(true)
+#   day_ms DAY HH:MM[:SS]             # that moment of simulated day DAY of ALARM_DATE (1 = first)
+
+# The switch's middle, in client coordinates, and its group box's caption row.
+switch_x=284
+switch_y=67
+caption_crop=(232 0 105 20)
+
+: "${ALARM_DATE:=2027-03-01}"
+
+arm_program() {
+    # "Включить" is drawn: the window is painted and takes input (slow under valgrind).
+    wait_until 60 caption_wider_than 20 || fail "the window shows no caption"
+    activate "$APP_WINDOW"
+    xdotool type --delay 30 "$1"
+    xdotool key Tab
+    xdotool type --delay 30 "$2"
+    local before
+    before=$(caption_red_columns)
+    click "$APP_WINDOW" "$switch_x" "$switch_y"
+    # "Выключить" is one letter longer than "Включить".
+    wait_until 5 caption_wider_than "$before" || fail "the switch did not arm the alarm"
+}
+
+caption_red_columns() {
+    crop "$APP_WINDOW" "${caption_crop[@]}" "$DESKTOP_DIR/caption.png"
+    red_columns "$DESKTOP_DIR/caption.png" || true
+}
+
+caption_wider_than() {
+    (($(caption_red_columns) > $1))
+}
+
+request_count() {
+    grep -c . "$LOGIN_LOG" 2>/dev/null || true
+}
+
+last_request_ms() {
+    local last
+    last=$(tail -n 1 "$LOGIN_LOG")
+    [[ "$last" =~ ^PowerOff\ true\ ([0-9]+)$ ]] || fail "not PowerOff(true): $last"
+    echo "${BASH_REMATCH[1]}"
+}
+
+day_ms() {
+    date -d "$ALARM_DATE $2 UTC + $(($1 - 1)) days" +%s%3N
+}
