@@ -9,9 +9,6 @@
 # tumblin namespace or our sources); the libraries' own are listed, not counted, and "possibly
 # lost" blocks (pointers into a block, such as the stacks of Qt's threads still running at
 # exit) are not leaks.
-#
-# Arming that fails (an error box) is left out until the error stops unwinding through Qt's
-# event delivery, which skips Qt's own clean-up of that event.
 source "$(dirname "$0")/session.sh"
 source "$(dirname "$0")/sim_clock.sh"
 source "$(dirname "$0")/armed_program.sh"

@@ -44,9 +44,7 @@ title_for_name() {
     local name=$1 expected=$2 box_expected=${3-$2} path="$DESKTOP_DIR/names/$1"
     mkdir -p "$DESKTOP_DIR/names"
     ln "$TUMBLIN" "$path" 2>/dev/null || cp "$TUMBLIN" "$path"
-    # Leaks are leak_test.sh's; a failed arming still leaks Qt's event clean-up (the error
-    # unwinds through Qt's event delivery), which would fail the exit status here.
-    TUMBLIN="$path" app_start env ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+    TUMBLIN="$path" app_start
     local icon_name
     icon_name=$(window_title "$APP_WINDOW" _NET_WM_ICON_NAME)
     [[ "$icon_name" == "$expected" ]] ||

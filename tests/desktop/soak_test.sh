@@ -157,7 +157,7 @@ else
     ((anon7 - anon2 <= memory_tolerance_kb)) ||
         fail "the anonymous memory grew by $((anon7 - anon2)) kB from day 2 to day 7"
 fi
-if [[ $state == minimised ]]; then
-    echo "NOTE: the window was minimised, not hidden to the tray"
+if [[ $variant == tray ]]; then
+    [[ $state == hidden ]] || fail "the window was $state, not hidden to the tray"
 fi
 echo "PASS: soak $variant"
