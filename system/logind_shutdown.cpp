@@ -13,7 +13,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The system bus when DBUS_SYSTEM_BUS_ADDRESS is not set, as the D-Bus specification defines it.
+// The system bus when DBUS_SYSTEM_BUS_ADDRESS is not set: the well-known default address of D-Bus.
 constexpr auto kDefaultSystemBusAddress = "unix:path=/var/run/dbus/system_bus_socket";
 
 // How long one request may take from connecting to the bus to the bus having taken the call:

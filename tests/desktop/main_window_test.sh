@@ -63,20 +63,11 @@ case_arm() {
     [[ "$(caption_red_columns)" == "$before" ]] || fail "caption did not return to 'Включить'"
 }
 
-# error_box: prints the window, other than the main one, whose title is the application title.
+# error_box: prints the program's other window when its title is the application title.
 error_box() {
     local window
-    for window in $(xdotool search --onlyvisible --pid "$APP_PID" --name '.'); do
-        if [[ "$window" != "$APP_WINDOW" && "$(xdotool getwindowname "$window")" == Tumblin ]]; then
-            echo "$window"
-            return 0
-        fi
-    done
-    return 1
-}
-
-error_box_gone() {
-    ! error_box
+    window=$(other_window) && [[ "$(xdotool getwindowname "$window")" == Tumblin ]] &&
+        echo "$window"
 }
 
 case_bad_hours() {
@@ -95,7 +86,7 @@ case_bad_hours() {
     box=$(error_box)
     activate "$box"
     xdotool key Return
-    wait_until 5 error_box_gone || fail "the error box did not close"
+    wait_until 5 no_other_window || fail "the error box did not close"
     # The switch stays on, the caption still offers to switch on.
     [[ "$(caption_red_columns)" == "$before" ]] || fail "caption changed although arming failed"
 }

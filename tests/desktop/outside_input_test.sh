@@ -9,21 +9,6 @@
 source "$(dirname "$0")/session.sh"
 source "$(dirname "$0")/armed_program.sh"
 
-# The visible window of the program other than the main one.
-error_box() {
-    local window
-    for window in $(xdotool search --all --onlyvisible --pid "$APP_PID" --name ''); do
-        if [[ "$window" != "$APP_WINDOW" ]]; then
-            echo "$window"
-            return 0
-        fi
-    done
-    return 1
-}
-
-error_box_gone() {
-    ! error_box
-}
 
 # window_title WINDOW [PROPERTY]: its _NET_WM_NAME (or another UTF-8 property) as bytes.
 window_title() {
@@ -31,10 +16,10 @@ window_title() {
     xprop -id "$1" -notype 8u "$property" | sed -n "s/^$property = \"\\(.*\\)\"\$/\\1/p"
 }
 
-dismiss_error_box() {
-    activate "$(error_box)"
+dismiss_other_window() {
+    activate "$(other_window)"
     xdotool key Return
-    wait_until 5 error_box_gone || fail "the error box did not close"
+    wait_until 5 no_other_window || fail "the error box did not close"
 }
 
 # title_for_name NAME TITLE [BOX_CAPTION]: the program started under NAME shows TITLE as its
@@ -53,12 +38,12 @@ title_for_name() {
     xdotool type x
     local box title
     click "$APP_WINDOW" "$switch_x" "$switch_y"
-    wait_until 10 error_box || fail "$(printf %q "$name"): no error box"
-    box=$(error_box)
+    wait_until 10 other_window || fail "$(printf %q "$name"): no error box"
+    box=$(other_window)
     title=$(window_title "$box")
     [[ "$title" == "$box_expected" ]] ||
         fail "$(printf %q "$name") gives the error box caption $(printf %q "$title"), not $(printf %q "$box_expected")"
-    dismiss_error_box
+    dismiss_other_window
     activate "$APP_WINDOW"
     xdotool key alt+F4
     wait_until 5 process_ended "$APP_PID" || fail "$(printf %q "$name"): did not end"
@@ -113,10 +98,10 @@ expect_refused() {
     local before box
     before=$(caption_red_columns)
     click "$APP_WINDOW" "$switch_x" "$switch_y"
-    wait_until 10 error_box || fail "$1: no error box"
-    box=$(error_box)
+    wait_until 10 other_window || fail "$1: no error box"
+    box=$(other_window)
     [[ "$(window_title "$box")" == tumblin ]] || fail "$1: the error box is captioned $(window_title "$box")"
-    dismiss_error_box
+    dismiss_other_window
     kill -0 "$APP_PID" 2>/dev/null || fail "$1: the program has ended"
     [[ "$(caption_red_columns)" == "$before" ]] || fail "$1: the caption changed although arming failed"
     click "$APP_WINDOW" "$switch_x" "$switch_y"
@@ -143,7 +128,7 @@ case_long_text() {
     before=$(caption_red_columns)
     click "$APP_WINDOW" "$switch_x" "$switch_y"
     wait_until 5 caption_wider_than "$before" || fail "${zeros}7 and 30 did not arm"
-    ! error_box || fail "an error box came up for ${zeros}7"
+    ! other_window || fail "an error box came up for ${zeros}7"
 }
 
 case_pasted_controls() {

@@ -278,6 +278,23 @@ red_columns() {
         -threshold 1% txt:- | grep -c '#FFFFFF'
 }
 
+# other_window: prints a visible window of the program other than its main window (a message
+# box, say); fails when there is none.
+other_window() {
+    local window
+    for window in $(xdotool search --all --onlyvisible --pid "$APP_PID" --name ''); do
+        if [[ "$window" != "$APP_WINDOW" ]]; then
+            echo "$window"
+            return 0
+        fi
+    done
+    return 1
+}
+
+no_other_window() {
+    ! other_window
+}
+
 # process_ended PID: true once the process has exited.
 process_ended() {
     ! kill -0 "$1" 2>/dev/null
