@@ -30,6 +30,11 @@ import time
 
 UNPRIVILEGED = (65534, 65534)  # nobody, nogroup
 
+# The tests' wait for a window manager that manages new windows; the benchmarks' desktop waits
+# the same way.
+WINDOW_MANAGER_READY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                    "tests", "desktop", "window_manager_ready")
+
 # tumblin's window, in client coordinates: the switch's middle and its group box caption row.
 SWITCH_POINT = (284, 67)
 CAPTION_CROP = (232, 0, 105, 20)
@@ -88,8 +93,9 @@ class Session:
         base_env = {"PATH": "/usr/bin:/bin", "DISPLAY": self.display, "LANG": "C.UTF-8",
                     "TZ": "UTC", "HOME": self.root}
         self._spawn(["openbox", "--sm-disable"], "openbox", env=base_env)
-        self._wait_for("openbox", lambda: "window id" in run_text(
-            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], base_env))
+        # Until it manages a probe window, openbox may leave a new window unmanaged.
+        if subprocess.run([WINDOW_MANAGER_READY, "10"], env=base_env).returncode != 0:
+            raise RuntimeError(f"openbox did not start (logs in {self.root})")
         self._spawn(["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
                      "--height", "24", "--SetDockType", "true"], "trayer", env=base_env)
         self._wait_for("trayer", lambda: subprocess.run(

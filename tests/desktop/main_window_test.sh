@@ -3,21 +3,8 @@
 #   main_window_test.sh CASE
 # CASE: layout | arm | bad_hours | close | alarm_fires | alarm_cancelled
 source "$(dirname "$0")/session.sh"
-
-# The switch sits at (7, 21) in its group box at (232, 0): its middle, in client coordinates.
-switch_x=284
-switch_y=67
-# The switch's group box caption row.
-caption_crop=(232 0 105 20)
-
-caption_red_columns() {
-    crop "$APP_WINDOW" "${caption_crop[@]}" "$DESKTOP_DIR/caption.png"
-    red_columns "$DESKTOP_DIR/caption.png"
-}
-
-caption_wider_than() {
-    (($(caption_red_columns) > $1))
-}
+source "$(dirname "$0")/sim_clock.sh"
+source "$(dirname "$0")/armed_program.sh"
 
 # Types the hour and the minute into the fields, starting from the focus the window opens with.
 enter_time() {
@@ -104,50 +91,43 @@ case_close() {
     ((status == 0)) || fail "exit status $status"
 }
 
-# Starts the program with its clock a few seconds before a minute (libfaketime, a fixed offset
-# from the real clock so that the fake login manager's real timestamps can be compared), and
-# arms that minute. Sets minute_real_ms: the real time at which the armed minute begins.
+# Starts the program on a simulated clock some seconds before 14:30 and arms that minute. Only
+# the wall clock is simulated: the program's timers, and so its ticks, run in real time.
+alarm_ms=$(day_ms 1 14:30)
 start_before_minute() {
-    desktop_start --login-manager ok
-    local now lead=8 fake_minute offset
-    now=$(date +%s)
-    # The next minute boundary that lies at least `lead` seconds ahead, in fake time shifted to
-    # 14:30:00 UTC of a fixed day so that the typed time is known.
-    fake_minute=$(date -u -d '2026-12-18 14:30:00' +%s)
-    offset=$((fake_minute - lead - now))
-    minute_real_ms=$(((fake_minute - offset) * 1000))
-    app_start env LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 \
-        FAKETIME="+$offset" FAKETIME_DONT_FAKE_MONOTONIC=1 \
-        ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
-    enter_time 14 30
-    click "$APP_WINDOW" "$switch_x" "$switch_y"
-    (($(date +%s%3N) < minute_real_ms - 500)) || fail "armed too late for the test's minute"
-}
-
-wait_past_minute() {
-    local until_ms=$((minute_real_ms + $1))
-    while (($(date +%s%3N) < until_ms)); do sleep 0.1; done
+    desktop_start
+    sim_clock_start "@$((alarm_ms / 1000 - 10))"
+    private_bus_start || fail "private bus did not start"
+    login_manager_start --clock process "${SIM_ENV[@]}"
+    app_start "${SIM_ENV[@]}"
+    arm_program 14 30
+    (($(sim_now_ms) < alarm_ms - 500)) || fail "armed too late for the test's minute"
 }
 
 case_alarm_fires() {
     start_before_minute
-    wait_past_minute 3000
+    sim_sleep_until_ms $((alarm_ms + 3000))
     local calls
-    calls=$(grep -c . "$LOGIN_LOG" || true)
+    calls=$(request_count)
     ((calls == 1)) || fail "$calls power-off requests, not 1: $(cat "$LOGIN_LOG")"
-    grep -q '^PowerOff true ' "$LOGIN_LOG" || fail "not PowerOff(true): $(cat "$LOGIN_LOG")"
-    local at late
-    at=$(awk '{print $3}' "$LOGIN_LOG")
-    late=$((at - minute_real_ms))
+    local late
+    late=$(($(last_request_ms) - alarm_ms))
     echo "request arrived ${late} ms after the minute began"
     # One tick spacing (450 ms) plus the time the tick and the bus take.
     ((late >= 0 && late <= 450 + 300)) || fail "request ${late} ms after the minute began"
 }
 
+caption_narrower_than() {
+    (($(caption_red_columns) < $1))
+}
+
 case_alarm_cancelled() {
     start_before_minute
+    local armed
+    armed=$(caption_red_columns)
     click "$APP_WINDOW" "$switch_x" "$switch_y"
-    wait_past_minute 3000
+    wait_until 5 caption_narrower_than "$armed" || fail "the switch did not disarm"
+    sim_sleep_until_ms $((alarm_ms + 3000))
     [[ ! -s "$LOGIN_LOG" ]] || fail "power-off requested after cancelling: $(cat "$LOGIN_LOG")"
 }
 

@@ -170,7 +170,8 @@ display_and_window_manager_start() {
     if ((answered)); then
         openbox --sm-disable "${window_manager_options[@]}" >>"$DESKTOP_DIR/openbox.log" 2>&1 &
         wm=$!
-        if wait_until 10 window_manager_running && wait_until 10 window_manager_answers; then
+        if "$desktop_here/window_manager_ready" 10 2>>"$DESKTOP_DIR/openbox.log" &&
+            kill -0 "$wm" 2>/dev/null; then
             desktop_pids+=("$xvfb" "$wm")
             return 0
         fi
@@ -180,18 +181,6 @@ display_and_window_manager_start() {
     kill "$xvfb" 2>/dev/null || true
     wait "$xvfb" 2>/dev/null || true
     return 1
-}
-
-window_manager_running() {
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' &&
-        kill -0 "$wm" 2>/dev/null
-}
-
-# openbox may enter its event loop with events read from the server but not yet handled, and
-# handle them only when the next one comes; a window mapped then would wait for it. So ask it
-# (for a single desktop) until it answers: from then on it handles events as they come.
-window_manager_answers() {
-    wmctrl -n 1 && [[ $(xprop -root _NET_NUMBER_OF_DESKTOPS) == *' = 1' ]]
 }
 
 # login_manager_start [--reply ok|error|never] [--clock real|process] [PREFIX...]: starts the
@@ -235,6 +224,12 @@ app_start() {
     app_launch "$@"
     wait_until 20 app_window --onlyvisible || fail "the main window did not appear"
     APP_WINDOW=$(app_window --onlyvisible)
+    # A program meant to run on a simulated clock must really be on it.
+    if [[ " $* " == *" LD_PRELOAD="*faketime* ]]; then
+        declare -F sim_clock_confirm_process >/dev/null ||
+            fail "app_start: libfaketime outside sim_clock.sh, with nothing to check that it works"
+        sim_clock_confirm_process "$APP_PID"
+    fi
 }
 
 # app_launch [PREFIX...]: starts the program and sets APP_PID, without waiting for its window.
@@ -247,7 +242,8 @@ app_launch() {
 # app_window [XDOTOOL-SEARCH-OPTION...]: the program's main window, as xdotool finds it.
 app_window() {
     local window
-    window=$(xdotool search "$@" --pid "$APP_PID" --name '^Тумблин$' 2>/dev/null | head -n 1) ||
+    window=$(xdotool search --all "$@" --pid "$APP_PID" --name '^Тумблин$' 2>/dev/null |
+        head -n 1) ||
         true
     [[ -n "$window" ]] && echo "$window"
 }

@@ -64,6 +64,33 @@ sim_clock_start() {
     kill -0 "$sim_anchor_pid" 2>/dev/null || fail "the clock's anchor process has ended"
     SIM_ENV+=(FAKETIME_SHARED="/faketime_sem_$sim_anchor_pid /faketime_shm_$sim_anchor_pid")
     trap 'sim_clock_stop; desktop_stop' EXIT
+    sim_clock_confirm "$start_ms" "$now_ms"
+}
+
+# sim_clock_confirm START_MS REAL_START_MS: a process on the clock reads the simulated time, not
+# the real one. libfaketime ignores a setting it cannot read and leaves the real clock running,
+# and a test on the real clock proves nothing.
+sim_clock_confirm() {
+    local sim_ms real_elapsed_ms expected_ms
+    sim_ms=$(sim_now_ms)
+    real_elapsed_ms=$(($(date +%s%3N) - $2))
+    expected_ms=$(awk -v start="$1" -v elapsed="$real_elapsed_ms" -v rate="$sim_rate" \
+        'BEGIN { printf "%.0f", start + elapsed * rate }')
+    local error_ms=$((sim_ms - expected_ms))
+    ((error_ms < 0)) && error_ms=$((-error_ms))
+    # Generous for a loaded machine, far below any offset a test uses.
+    ((error_ms <= 5000)) || fail "the simulated clock reads $(date -u -d "@$((sim_ms / 1000))")," \
+        "not $(date -u -d "@$((expected_ms / 1000))"): libfaketime did not take the setting" \
+        "'$(cat "$sim_file")'"
+}
+
+# sim_clock_confirm_process PID: the process runs with libfaketime loaded and on this clock's
+# setting file (app_start checks every program it starts on the clock).
+sim_clock_confirm_process() {
+    grep -q "${sim_clock_lib##*/}" "/proc/$1/maps" 2>/dev/null ||
+        fail "process $1 runs without libfaketime, on the real clock"
+    tr '\0' '\n' <"/proc/$1/environ" | grep -qxF "FAKETIME_TIMESTAMP_FILE=$sim_file" ||
+        fail "process $1 is not on the simulated clock's setting"
 }
 
 # The anchor is stopped by a signal, which leaves its shared memory behind.
