@@ -34,7 +34,6 @@ public:
     [[nodiscard]] TimeOfDay alarmTime() const { return alarmTime_; }
     [[nodiscard]] int alarmHour() const { return alarmTime_.hour; }
     [[nodiscard]] int alarmMinute() const { return alarmTime_.minute; }
-    [[nodiscard]] int alarmSecond() const { return alarmTime_.second; }
 
     // A plain flag: writing it re-evaluates nothing.
     [[nodiscard]] bool alarmEnabled() const { return alarmEnabled_; }

@@ -33,7 +33,8 @@ TForm1::TForm1(const QString& applicationTitle, ShutdownRequest& shutdown, QWidg
     connect(ui.JvSwitch1, &PowerSwitch::onOff, this, guarded(this, &TForm1::JvSwitch1Off));
     connect(ui.JvxClock1, &ClockPanel::onAlarm, this, guarded(this, &TForm1::JvxClock1Alarm));
 
-    JvTrayIcon1 = new TrayIcon(this);
+    // Owned by the window: the icon leaves the notification area when the window goes.
+    new TrayIcon(this);
     ui.JvxClock1->alarm().layoutApplied();
 }
 

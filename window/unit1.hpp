@@ -38,7 +38,6 @@ private:
     void fitToChildren();
 
     std::optional<Arming> arming_;
-    TrayIcon* JvTrayIcon1 = nullptr;
 };
 
 } // namespace tumblin
