@@ -7,9 +7,22 @@
 # sanitizer report when it is the sanitize build.
 source "$(dirname "$0")/session.sh"
 
+sources_root="$(cd "$(dirname "$0")/../.." && pwd)"
+
 # The switch's middle, in client coordinates.
 switch_x=284
 switch_y=67
+
+# The program under the sanitizers, when it is the sanitize build: leaks are looked for at exit,
+# with whole allocation stacks so that tests/lsan.supp can name them.
+app_start_checked() {
+    local checked=()
+    if ldd "$TUMBLIN" | grep -q libasan; then
+        checked=(env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=1:fast_unwind_on_malloc=0:malloc_context_size=64"
+            "LSAN_OPTIONS=suppressions=$sources_root/tests/lsan.supp:print_suppressions=0")
+    fi
+    app_start "${checked[@]}"
+}
 
 # The Xvfb that desktop_start started first; fails when that is not an X server any more.
 display_server_pid() {
@@ -63,14 +76,14 @@ expect_plain_failure_exit() {
 
 case_server_ends() {
     desktop_start
-    app_start
+    app_start_checked
     end_display_server
     expect_plain_failure_exit "${FUNCNAME[0]#case_}"
 }
 
 case_server_ends_in_error_box() {
     desktop_start
-    app_start
+    app_start_checked
     open_error_box
     end_display_server
     expect_plain_failure_exit "${FUNCNAME[0]#case_}"
@@ -78,14 +91,14 @@ case_server_ends_in_error_box() {
 
 case_window_killed() {
     desktop_start
-    app_start
+    app_start_checked
     kill_window_client
     expect_plain_failure_exit "${FUNCNAME[0]#case_}"
 }
 
 case_window_killed_in_error_box() {
     desktop_start
-    app_start
+    app_start_checked
     open_error_box
     kill_window_client
     expect_plain_failure_exit "${FUNCNAME[0]#case_}"
