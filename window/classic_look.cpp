@@ -13,11 +13,10 @@ namespace {
 constexpr int kWindowPointSize = 8;
 } // namespace
 
-void applyClassicLook() {
+ClassicLook::ClassicLook() {
     if (QStyle* windows = QStyleFactory::create(QStringLiteral("Windows"))) {
         QApplication::setStyle(windows);
     }
-    loadClassicFonts();
     // The window's own font, as it is laid out, is the application's before any widget exists:
     // no widget is first built with the desktop theme's font only to have it replaced, and the
     // message boxes take the same family, as classic message boxes do.

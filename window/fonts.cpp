@@ -1,13 +1,12 @@
 #include "fonts.hpp"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QRawFont>
 #include <array>
 #include <cmath>
-#include <optional>
+#include <memory>
 
 namespace tumblin {
 
@@ -26,17 +25,14 @@ struct Strike {
 };
 constexpr std::array kStrikes{Strike{11, 13}, Strike{13, 16}, Strike{16, 20}};
 
-struct BitmapSansSerif {
-    std::array<QRawFont, kStrikes.size()> strikes;
-};
-std::optional<BitmapSansSerif> bitmapSansSerif;
-bool loadAttempted = false;
+// The ClassicFonts in use: a plain pointer, so that nothing here is left to destroy at exit.
+const ClassicFonts::BitmapSansSerif* fontsInUse = nullptr;
 
 // A bitmap strike is drawn pixel for pixel, so it serves only where a pixel of the layout is one
 // pixel of the screen; on a scaled screen its characters would stay small while the layout
 // grows. There an outline font, which scales with the layout, takes its place.
 bool bitmapStrikesFitTheScreen() {
-    return bitmapSansSerif && qGuiApp != nullptr && qGuiApp->devicePixelRatio() == 1.0;
+    return fontsInUse != nullptr && qGuiApp != nullptr && qGuiApp->devicePixelRatio() == 1.0;
 }
 
 int pixelHeightOf(const QFont& layoutFont) {
@@ -48,36 +44,45 @@ int pixelHeightOf(const QFont& layoutFont) {
 
 } // namespace
 
-void loadClassicFonts() {
-    if (loadAttempted) {
-        return;
-    }
-    loadAttempted = true;
-    // The strikes' font engines must go while the application and its font system still exist.
-    qAddPostRoutine([] {
-        bitmapSansSerif.reset();
-        loadAttempted = false;
-    });
+struct ClassicFonts::BitmapSansSerif {
+    int applicationFont = -1;
+    std::array<QRawFont, kStrikes.size()> strikes;
+};
+
+ClassicFonts::ClassicFonts() {
     QFile file(QString::fromLatin1(kBitmapSansSerifPath));
     if (!file.open(QIODevice::ReadOnly)) {
         return;
     }
     const QByteArray data = file.readAll();
-    if (QFontDatabase::addApplicationFontFromData(data) < 0) {
+    auto loaded = std::make_unique<BitmapSansSerif>();
+    loaded->applicationFont = QFontDatabase::addApplicationFontFromData(data);
+    if (loaded->applicationFont < 0) {
         return;
     }
-    BitmapSansSerif loaded;
     for (std::size_t i = 0; i < kStrikes.size(); ++i) {
-        loaded.strikes[i].loadFromData(data, kStrikes[i].cellHeight, QFont::PreferDefaultHinting);
-        if (!loaded.strikes[i].isValid()) {
+        loaded->strikes[i].loadFromData(data, kStrikes[i].cellHeight, QFont::PreferDefaultHinting);
+        if (!loaded->strikes[i].isValid()) {
+            QFontDatabase::removeApplicationFont(loaded->applicationFont);
             return;
         }
     }
-    bitmapSansSerif = std::move(loaded);
+    bitmapSansSerif_ = std::move(loaded);
+    fontsInUse = bitmapSansSerif_.get();
+}
+
+ClassicFonts::~ClassicFonts() {
+    if (!bitmapSansSerif_) {
+        return;
+    }
+    if (fontsInUse == bitmapSansSerif_.get()) {
+        fontsInUse = nullptr;
+    }
+    QFontDatabase::removeApplicationFont(bitmapSansSerif_->applicationFont);
 }
 
 bool bitmapSansSerifLoaded() {
-    return bitmapSansSerif.has_value();
+    return fontsInUse != nullptr;
 }
 
 QFont realisedFont(const QFont& layoutFont) {
@@ -108,7 +113,7 @@ const QRawFont* bitmapStrikeFor(const QFont& font) {
     }
     for (std::size_t i = 0; i < kStrikes.size(); ++i) {
         if (kStrikes[i].cellHeight == font.pixelSize()) {
-            return &bitmapSansSerif->strikes[i];
+            return &fontsInUse->strikes[i];
         }
     }
     return nullptr;

@@ -11,7 +11,9 @@ int main(int argc, char** argv) {
     prepareDisplayConnection();
     // Qt takes its own options from the command line; the program itself has none.
     GuardedApplication app(argc, argv, applicationTitleFromPath(executablePath()));
-    applyClassicLook();
+    // Owned here, not by a static: when the display goes away Qt ends the process with exit(),
+    // which destroys no local variable, so none of our Qt objects meets Qt's own teardown.
+    const ClassicLook classicLook;
 
     const auto shutdown = makeSystemShutdownRequest();
     TForm1 form(app.applicationTitle(), *shutdown);

@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
     prepareDisplayConnection();
     QApplication app(argc, argv);
     QApplication::setWindowIcon(QIcon(QPixmap(MAINICON)));
-    applyClassicLook();
+    const ClassicLook classicLook;
     NoShutdown shutdown;
     TForm1 form(QStringLiteral("Step_callgrind"), shutdown);
     form.show();

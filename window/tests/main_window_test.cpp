@@ -562,7 +562,7 @@ void MainWindowTest::closingTheWindowEndsTheProgram() {
 int main(int argc, char** argv) {
     tumblin::GuardedApplication app(argc, argv,
                                     tumblin::applicationTitleFromPath(tumblin::executablePath()));
-    tumblin::applyClassicLook();
+    const tumblin::ClassicLook classicLook;
     tumblin::MainWindowTest test;
     return QTest::qExec(&test, argc, argv);
 }

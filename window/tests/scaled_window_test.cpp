@@ -74,7 +74,7 @@ void ScaledWindowTest::layoutKeepsItsProportionsToTheWindowFont() {
 
 int main(int argc, char** argv) {
     tumblin::GuardedApplication app(argc, argv, QStringLiteral("Tumblin"));
-    tumblin::applyClassicLook();
+    const tumblin::ClassicLook classicLook;
     tumblin::ScaledWindowTest test;
     return QTest::qExec(&test, argc, argv);
 }
