@@ -236,8 +236,8 @@ dismiss_box() {
 
 # While the error box is open, minimising the window does not hide it: it stays a minimised
 # window. A left double click on the icon brings back the window and the box, whatever the
-# window manager did with them, also when the box itself was minimised. Once the box is gone,
-# minimising hides the window as before.
+# window manager did with them, also when the box itself was minimised; so does the window's
+# taskbar entry. Once the box is gone, minimising hides the window as before.
 case_modal_box() {
     xembed_desktop
     open_error_box
@@ -249,6 +249,11 @@ case_modal_box() {
     wait_until 15 iconic "$box" || fail "the error box did not minimise"
     click_icon "$icon" 1 2
     back_with_box "a double click on the icon"
+
+    # Brought back from its taskbar entry instead, the window brings its box along.
+    minimise_with_box
+    wmctrl -i -a "$main"
+    back_with_box "the taskbar entry"
     dismiss_box
 
     minimise
