@@ -7,6 +7,8 @@ source "$(dirname "$0")/tray.sh"
 # Edit1 and Edit2 in the client area of the main window.
 hours_field=41x21+64+88
 minutes_field=41x21+168+88
+# The switch's middle, in client coordinates.
+switch_middle=(284 67)
 field() { import -window "$main" -crop "$1" +repage "$DESKTOP_DIR/$2.png" 2>/dev/null; }
 differing_pixels() {
     compare -metric AE "$DESKTOP_DIR/$1.png" "$DESKTOP_DIR/$2.png" null: 2>&1 || true
@@ -207,7 +209,7 @@ no_error_box() { ! error_box; }
 open_error_box() {
     activate "$main"
     xdotool type x
-    xdotool mousemove --window "$main" 284 67 click 1
+    xdotool mousemove --window "$main" "${switch_middle[@]}" click 1
     wait_until 10 error_box || fail "no error box"
     box=$(error_box)
 }
