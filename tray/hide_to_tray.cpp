@@ -1,5 +1,6 @@
 #include "hide_to_tray.hpp"
 
+#include <QApplication>
 #include <QEvent>
 #include <QWidget>
 #include <QWindow>
@@ -16,14 +17,36 @@ HideToTray::HideToTray(QWidget& window, std::function<bool()> notificationAreaPr
     watchPlatformWindow();
 }
 
+namespace {
+
+// Un-minimised, shown and in front of the other windows.
+void bringBack(QWidget& window) {
+    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.show();
+    window.raise();
+}
+
+} // namespace
+
+QWidget* HideToTray::modalBox() const {
+    QWidget* box = QApplication::activeModalWidget();
+    return box == &window_ ? nullptr : box;
+}
+
 void HideToTray::restore() {
-    if (shown_) {
+    QWidget* box = modalBox();
+    if (shown_ && box == nullptr) {
         return;
     }
     shown_ = true;
-    window_.setWindowState(window_.windowState() & ~Qt::WindowMinimized);
-    window_.show();
-    window_.raise();
+    bringBack(window_);
+    if (box != nullptr) {
+        // A box that blocks the window comes back with it, whatever the desktop did to either of
+        // them, and takes the input: it is the one window that can.
+        bringBack(*box);
+        box->activateWindow();
+        return;
+    }
     // Activation gives the focus back to the control that had it when the window was hidden.
     window_.activateWindow();
 }
@@ -66,6 +89,11 @@ void HideToTray::windowStateChanged(Qt::WindowStates oldState) {
             // Restored, from its taskbar entry, before it could be withdrawn: it stays shown.
             shown_ = true;
         }
+        // A window manager may leave the box that blocks the window minimised when the window
+        // comes back; the window could then take no input and show nothing that says why.
+        if (QWidget* box = modalBox(); box != nullptr && box->isMinimized()) {
+            bringBack(*box);
+        }
         // The window manager may report the restored state after the window is exposed again.
         noteExposure();
         return;
@@ -80,6 +108,11 @@ void HideToTray::windowStateChanged(Qt::WindowStates oldState) {
     }
     // With no notification area there would be no way back to a hidden window.
     if (!notificationAreaPresent_()) {
+        return;
+    }
+    // While a modal box is open the window takes no input, as if it could not be minimised: it
+    // stays a minimised window with its taskbar entry, and is not hidden behind its box's back.
+    if (modalBox() != nullptr) {
         return;
     }
     shown_ = false;

@@ -16,9 +16,13 @@ namespace tumblin {
 // brings it back where it was, with the focus where it was. Whether the window was last hidden or
 // shown by this class is the shown flag; only it decides whether restore() does anything.
 //
-// Two minimises are left alone, so that the window can always be reached again: one that comes
-// before the window was ever shown un-minimised (the launcher or the window manager starting it
-// minimised), and one while no notification area would show the icon.
+// Three minimises are left alone, so that the window can always be reached again: one that
+// comes before the window was ever shown un-minimised (the launcher or the window manager
+// starting it minimised), one while no notification area would show the icon, and one while a
+// modal box (the error box) is open, which blocks the window.
+//
+// While a modal box is open, restore() always brings back both the window and the box, hidden,
+// minimised or not, whatever the desktop did to them.
 class HideToTray : public QObject {
     Q_OBJECT
 public:
@@ -28,13 +32,16 @@ public:
 
     [[nodiscard]] bool shown() const { return shown_; }
 
-    // Shows the hidden window again, un-minimised and active; nothing while it is shown.
+    // Shows the hidden window again, un-minimised and active; nothing while it is shown, unless
+    // a modal box is open: then the window and the box come back, and the box is active.
     void restore();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The modal box open now, which blocks the window; nullptr when there is none.
+    [[nodiscard]] QWidget* modalBox() const;
     void watchPlatformWindow();
     void windowStateChanged(Qt::WindowStates oldState);
     void noteExposure();

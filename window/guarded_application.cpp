@@ -1,5 +1,6 @@
 #include "guarded_application.hpp"
 
+#include "convert_error.hpp"
 #include "error_box.hpp"
 #include "main_icon.xpm"
 
@@ -7,6 +8,7 @@
 #include <QPixmap>
 #include <QSessionManager>
 #include <exception>
+#include <string_view>
 #include <utility>
 
 namespace tumblin {
@@ -25,14 +27,27 @@ GuardedApplication::GuardedApplication(int& argc, char** argv, QString applicati
     });
 }
 
-void GuardedApplication::runHandler(const std::function<void()>& handler) {
+namespace {
+
+void showHandlerError(QWidget* owner, const QString& message) {
+    const auto* app = qobject_cast<GuardedApplication*>(QCoreApplication::instance());
+    const QString title =
+        app != nullptr ? app->applicationTitle() : QCoreApplication::applicationName();
+    showErrorBox(owner, title, message);
+}
+
+} // namespace
+
+void GuardedApplication::runHandler(const std::function<void()>& handler, QWidget* owner) {
     try {
         handler();
+    } catch (const ConvertError& error) {
+        // Its message holds the field's text whole, zero bytes included, where what() stops.
+        const std::string_view message = error.message();
+        showHandlerError(owner,
+                         QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())));
     } catch (const std::exception& error) {
-        const auto* app = qobject_cast<GuardedApplication*>(QCoreApplication::instance());
-        const QString title =
-            app != nullptr ? app->applicationTitle() : QCoreApplication::applicationName();
-        showErrorBox(QApplication::activeWindow(), title, QString::fromUtf8(error.what()));
+        showHandlerError(owner, QString::fromUtf8(error.what()));
     }
 }
 

@@ -15,20 +15,23 @@ public:
 
     [[nodiscard]] const QString& applicationTitle() const { return title_; }
 
-    // Runs an event handler. An error leaving it ends it there and is shown in the error box,
-    // from within the handling of the event that ran it; the event loop then goes on, and
-    // nothing the handler did is undone. The error is caught here, before it could reach Qt's
-    // own event dispatch, which is built without exception support and must never see one.
-    static void runHandler(const std::function<void()>& handler);
+    // Runs an event handler. An error leaving it ends it there and is shown in the error box of
+    // `owner`'s window, from within the handling of the event that ran it; the event loop then
+    // goes on, and nothing the handler did is undone. The error is caught here, before it could
+    // reach Qt's own event dispatch, which is built without exception support and must never see
+    // one.
+    static void runHandler(const std::function<void()>& handler, QWidget* owner);
 
 private:
     QString title_;
 };
 
-// A slot that runs `handler` on `object` through GuardedApplication::runHandler, for binding a
-// handler to its event with connect().
+// A slot that runs `handler` on `object`, a widget, through GuardedApplication::runHandler, for
+// binding a handler to its event with connect(). Its errors are shown in the box of its window.
 template <typename Object> auto guarded(Object* object, void (Object::*handler)()) {
-    return [object, handler] { GuardedApplication::runHandler([&] { (object->*handler)(); }); };
+    return [object, handler] {
+        GuardedApplication::runHandler([&] { (object->*handler)(); }, object);
+    };
 }
 
 } // namespace tumblin

@@ -9,8 +9,13 @@
 int main(int argc, char** argv) {
     using namespace tumblin;
     prepareDisplayConnection();
-    // Qt takes its own options from the command line; the program itself has none.
-    GuardedApplication app(argc, argv, applicationTitleFromPath(executablePath()));
+    // The program takes no arguments and ignores any it is given; Qt would read its own options
+    // (-qwindowtitle, -name, -style, -platform, ...) from them, so it sees the program's name
+    // alone. It keeps a reference to the count, which lives as long as the application.
+    char fallbackName[] = "tumblin";
+    char* qtArgv[] = {argc > 0 && argv[0] != nullptr ? argv[0] : fallbackName, nullptr};
+    int qtArgc = 1;
+    GuardedApplication app(qtArgc, qtArgv, applicationTitleFromPath(executablePath()));
     // Owned here, not by a static: when the display goes away Qt ends the process with exit(),
     // which destroys no local variable, so none of our Qt objects meets Qt's own teardown.
     const ClassicLook classicLook;

@@ -4,7 +4,8 @@
 #   outside_input_test.sh CASE
 # CASE: names (odd file names give the title by the rules and never a crash) |
 #       long_text (a thousand digits typed into a field) |
-#       pasted_controls (control characters pasted into a field)
+#       pasted_controls (control characters pasted into a field) |
+#       arguments (command-line options, Qt's own among them, change nothing)
 # The title shows as the error box's caption and the taskbar text (the main window's icon name).
 source "$(dirname "$0")/session.sh"
 source "$(dirname "$0")/armed_program.sh"
@@ -155,6 +156,70 @@ case_pasted_controls() {
     before=$(caption_red_columns)
     click "$APP_WINDOW" "$switch_x" "$switch_y"
     wait_until 5 caption_wider_than "$before" || fail "'   \$17' did not arm"
+}
+
+# What the desktop sees of the running program's window: caption, taskbar text, class, the
+# frame's outer top-left corner and the client area's size.
+window_facts() {
+    local x y left top
+    read -r x y < <(xwininfo -id "$APP_WINDOW" |
+        awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4} END {print x, y}')
+    read -r left _ top _ < <(xprop -id "$APP_WINDOW" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+    echo "caption: $(window_title "$APP_WINDOW")"
+    echo "taskbar text: $(window_title "$APP_WINDOW" _NET_WM_ICON_NAME)"
+    echo "$(xprop -id "$APP_WINDOW" WM_CLASS)"
+    echo "frame corner: $((x - left)),$((y - top))"
+    echo "client area: $(client_size "$APP_WINDOW")"
+}
+
+# app_run_with ARGUMENT...: starts the program with these arguments, writes its window's facts to
+# facts.txt and a picture of the switch's group box (no clock, no caret) to look.png, and closes it.
+app_run_with() {
+    APP_ARGS=("$@")
+    app_start
+    wait_until 10 caption_wider_than 20 || fail "$*: the window shows no caption"
+    window_facts >"$DESKTOP_DIR/facts.txt"
+    crop "$APP_WINDOW" 232 0 105 121 "$DESKTOP_DIR/look.png"
+    activate "$APP_WINDOW"
+    xdotool key alt+F4
+    wait_until 5 process_ended "$APP_PID" || fail "$*: the program did not end"
+    local status=0
+    wait "$APP_PID" || status=$?
+    ((status == 0)) || fail "$*: exit status $status"
+}
+
+# The program takes no arguments: started with Qt's own options or any others, it shows the same
+# window as without them, on the display that DISPLAY names.
+case_arguments() {
+    desktop_start
+    app_run_with
+    local expected
+    expected=$(cat "$DESKTOP_DIR/facts.txt")
+    mv "$DESKTOP_DIR/look.png" "$DESKTOP_DIR/look_plain.png"
+    [[ "$expected" == *"caption: Тумблин"* && "$expected" == *"frame corner: 192,107"* &&
+        "$expected" == *"client area: 337x121"* ]] || fail "without arguments: $expected"
+
+    printf '* { background: yellow; color: blue; }\n' >"$DESKTOP_DIR/yellow.qss"
+    local -a option_sets=(
+        "-qwindowtitle Foo"
+        "-qwindowgeometry 500x300+20+30"
+        "-name Other"
+        "-style fusion -reverse"
+        "-stylesheet $DESKTOP_DIR/yellow.qss"
+        "-platform offscreen"
+        "-display :999 -geometry 200x200+5+5 -title Bar"
+        "--help extra words 23 59"
+    )
+    local options
+    for options in "${option_sets[@]}"; do
+        # shellcheck disable=SC2086 # each set is split into its words on purpose
+        app_run_with $options
+        [[ "$(cat "$DESKTOP_DIR/facts.txt")" == "$expected" ]] ||
+            fail "with $options: $(cat "$DESKTOP_DIR/facts.txt"), not $expected"
+        [[ $(compare -metric AE "$DESKTOP_DIR/look_plain.png" "$DESKTOP_DIR/look.png" null: 2>&1) == 0 ]] ||
+            fail "with $options the window looks different"
+        echo "ok: $options"
+    done
 }
 
 "case_${1:?which case}"

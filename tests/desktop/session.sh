@@ -6,7 +6,8 @@
 #   desktop_start [--tray] [--session-bus] [--login-manager ok|error|never]
 #                 [--window-manager-config FILE]
 #   login_manager_start [--reply MODE] [--clock real|process] [PREFIX...]   # or start it later
-#   app_start [PREFIX-COMMAND...]      # runs $TUMBLIN (default: build/tumblin) under the prefix
+#   app_start [PREFIX-COMMAND...]      # runs $TUMBLIN (default: build/tumblin) under the prefix,
+#                                      # with the arguments in the array APP_ARGS (none by default)
 #   ...                                # act with xdotool, look with xwininfo/xprop/import
 #   (everything is stopped on exit)
 #
@@ -233,8 +234,9 @@ app_start() {
 }
 
 # app_launch [PREFIX...]: starts the program and sets APP_PID, without waiting for its window.
+APP_ARGS=()
 app_launch() {
-    "$@" "$TUMBLIN" >"$DESKTOP_DIR/app.log" 2>&1 &
+    "$@" "$TUMBLIN" "${APP_ARGS[@]}" >"$DESKTOP_DIR/app.log" 2>&1 &
     APP_PID=$!
     desktop_pids+=("$APP_PID")
 }

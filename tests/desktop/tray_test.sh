@@ -7,6 +7,8 @@ source "$(dirname "$0")/tray.sh"
 # Edit1 and Edit2 in the client area of the main window.
 hours_field=41x21+64+88
 minutes_field=41x21+168+88
+# The switch's middle, in client coordinates.
+switch_middle=(284 67)
 field() { import -window "$main" -crop "$1" +repage "$DESKTOP_DIR/$2.png" 2>/dev/null; }
 differing_pixels() {
     compare -metric AE "$DESKTOP_DIR/$1.png" "$DESKTOP_DIR/$2.png" null: 2>&1 || true
@@ -186,6 +188,82 @@ case_exit() {
     ((status == 0)) || fail "the program ended with status $status"
 }
 
+# The program's error box, as the window manager's lists spell it: its window that the window
+# manager manages besides the main window (the icon's window is the tray's, not the manager's).
+error_box() {
+    local window
+    for window in $(xdotool search --all --pid "$APP_PID" --name '' 2>/dev/null); do
+        window=$(printf '0x%x' "$window")
+        if [[ "$window" != "$main" ]] && listed "$window"; then
+            echo "$window"
+            return 0
+        fi
+    done
+    return 1
+}
+
+no_error_box() { ! error_box; }
+
+# Types a text that is no number into the hours field and flips the switch: the error box
+# opens. Sets box.
+open_error_box() {
+    activate "$main"
+    xdotool type x
+    xdotool mousemove --window "$main" "${switch_middle[@]}" click 1
+    wait_until 10 error_box || fail "no error box"
+    box=$(error_box)
+}
+
+# Minimising the window while its error box is open leaves it a minimised window, not hidden.
+minimise_with_box() {
+    minimise
+    wait_until 15 minimised_or_hidden "$main" || fail "the window did not minimise"
+    holds 0.7 iconic "$main" || fail "with the error box open, minimising hid the window"
+}
+minimised_or_hidden() { iconic "$1" || hidden "$1"; }
+
+# The window and its error box are back, shown normally, and the box has the keyboard: Return
+# dismisses it, and the window is active again.
+back_with_box() {
+    wait_until 15 shown_normally "$main" || fail "$1 did not bring the window back"
+    wait_until 15 shown_normally "$box" || fail "$1 did not bring the error box back"
+    wait_until 15 active "$box" || fail "the error box came back without the keyboard"
+}
+
+dismiss_box() {
+    xdotool key Return
+    wait_until 5 no_error_box || fail "Return did not dismiss the error box"
+    wait_until 15 active "$main" || fail "the window is not active after the error box"
+}
+
+# While the error box is open, minimising the window does not hide it: it stays a minimised
+# window. A left double click on the icon brings back the window and the box, whatever the
+# window manager did with them, also when the box itself was minimised; so does the window's
+# taskbar entry. Once the box is gone, minimising hides the window as before.
+case_modal_box() {
+    xembed_desktop
+    open_error_box
+    minimise_with_box
+    click_icon "$icon" 1 2
+    back_with_box "a double click on the icon"
+
+    xdotool windowminimize "$box"
+    wait_until 15 iconic "$box" || fail "the error box did not minimise"
+    click_icon "$icon" 1 2
+    back_with_box "a double click on the icon"
+
+    # Brought back from its taskbar entry instead, the window brings its box along.
+    minimise_with_box
+    wmctrl -i -a "$main"
+    back_with_box "the taskbar entry"
+    dismiss_box
+
+    minimise
+    wait_until 15 hidden "$main" || fail "after the error box, minimising did not hide"
+    click_icon "$icon" 1 2
+    wait_until 15 shown_normally "$main" || fail "a double click did not show the window"
+}
+
 item_service=
 item() {
     dbus-send --session --print-reply --dest="$item_service" /StatusNotifierItem "$@"
@@ -238,8 +316,23 @@ case_status_notifier() {
     wait_until 15 shown_normally "$main" || fail "an activation did not show the hidden window"
 }
 
+# The same with a StatusNotifierItem host: its activation brings back the window and the box.
+case_status_notifier_modal_box() {
+    tray_desktop_start --session-bus
+    start_watcher
+    tray_app_start
+    wait_until 30 shown_normally "$main" || fail "the window is not shown at start"
+    wait_until 30 registered || fail "the icon did not register with the watcher"
+    item_service=$(awk '/^registered / { print $2; exit }' "$DESKTOP_DIR/watcher.out")
+    open_error_box
+    minimise_with_box
+    item_call Activate
+    back_with_box "an activation of the icon"
+    dismiss_box
+}
+
 [[ $# == 1 ]] && declare -F "case_$1" >/dev/null || {
-    echo "usage: $0 animation|minimise_restore|clicks|host_restart|no_host|iconic_start|exit|status_notifier" >&2
+    echo "usage: $0 animation|minimise_restore|clicks|host_restart|no_host|iconic_start|exit|status_notifier|modal_box|status_notifier_modal_box" >&2
     exit 2
 }
 "case_$1"

@@ -173,9 +173,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (expected) {
             mismatch(text, "rejected, should be accepted");
         }
-        // The message is a C string, so a text with a zero byte shows up to that byte.
+        // The whole text, zero bytes included, and what() the same up to the first zero byte.
         const std::string message = "'" + text + "' is not a valid integer value";
-        if (std::strcmp(error.what(), message.c_str()) != 0) {
+        if (error.message() != message || std::strcmp(error.what(), message.c_str()) != 0) {
             mismatch(text, "wrong message");
         }
     }

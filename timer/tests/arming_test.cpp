@@ -40,7 +40,7 @@ protected:
         try {
             caption = arming.switchedOn(hours, minutes);
         } catch (const ConvertError& error) {
-            return error.what();
+            return std::string(error.message());
         }
         return std::nullopt;
     }

@@ -79,7 +79,7 @@ TEST_P(StrToIntRejects, WithTheWholeTextInTheMessage) {
         const std::int32_t value = strToInt(text);
         ADD_FAILURE() << "'" << text << "' gave " << value;
     } catch (const ConvertError& error) {
-        EXPECT_STREQ(error.what(), ("'" + text + "' is not a valid integer value").c_str());
+        EXPECT_EQ(error.message(), "'" + text + "' is not a valid integer value");
     }
 }
 
@@ -127,7 +127,7 @@ void expectRefused(const std::string& text) {
         const std::int32_t value = strToInt(text);
         ADD_FAILURE() << "gave " << value;
     } catch (const ConvertError& error) {
-        EXPECT_EQ(std::string(error.what()), "'" + text + "' is not a valid integer value");
+        EXPECT_EQ(error.message(), "'" + text + "' is not a valid integer value");
     }
 }
 
@@ -149,12 +149,14 @@ TEST(StrToIntOutsideTexts, RefusesEveryControlCharacter) {
     }
 }
 
-// A zero byte is a character like any other, not the end of the text: what follows it counts.
+// A zero byte is a character like any other, not the end of the text: what follows it counts,
+// and the message holds the whole text, the zero byte and all after it included.
 TEST(StrToIntOutsideTexts, RefusesTextsWithAZeroByte) {
     const std::string zero(1, '\0');
-    for (const std::string& text : {zero, "7" + zero, zero + "7", "1" + zero + "2", "$1" + zero}) {
+    for (const std::string& text :
+         {zero, "7" + zero, zero + "7", "1" + zero + "2", "$1" + zero, zero + zero + "x"}) {
         SCOPED_TRACE("text of " + std::to_string(text.size()) + " bytes");
-        EXPECT_THROW(static_cast<void>(strToInt(text)), ConvertError);
+        expectRefused(text);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
 #include <QWidget>
 #include <memory>
@@ -27,11 +28,22 @@ struct Fixture {
         QCoreApplication::processEvents();
     }
 
+    // Opens a box that blocks the window, as the error box does, without waiting for it.
+    QMessageBox& openModalBox() {
+        box = std::make_unique<QMessageBox>(QMessageBox::Critical, QStringLiteral("Tumblin"),
+                                            QStringLiteral("'x' is not a valid integer value."),
+                                            QMessageBox::Ok, &window);
+        box->setWindowModality(Qt::WindowModal);
+        box->open();
+        return *box;
+    }
+
     bool areaPresent = true;
     QWidget window;
     QLineEdit* first = new QLineEdit(&window);
     QLineEdit* second = new QLineEdit(&window);
     HideToTray hider{window, [this] { return areaPresent; }};
+    std::unique_ptr<QMessageBox> box;
 };
 
 class HideToTrayTest : public QObject {
@@ -112,6 +124,72 @@ private slots:
         f.minimise();
         QVERIFY(!f.hider.shown());
         QVERIFY(f.window.isHidden());
+    }
+
+    // While a box blocks the window, minimising leaves it a minimised window: hidden, it and its
+    // box could be out of reach. Restoring then brings back both, whatever the desktop did to
+    // the box, and the box has the input.
+    void whileAModalBoxIsOpenMinimisingDoesNotHide() {
+        Fixture f;
+        f.showNormally();
+        QMessageBox& box = f.openModalBox();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        f.minimise();
+        QVERIFY(f.hider.shown());
+        QVERIFY(f.window.isVisible());
+        QVERIFY(f.window.isMinimized());
+
+        box.setWindowState(box.windowState() | Qt::WindowMinimized);
+        QCoreApplication::processEvents();
+        f.hider.restore();
+        QVERIFY(!f.window.isMinimized());
+        QVERIFY(f.window.isVisible());
+        QVERIFY(!box.isMinimized());
+        QVERIFY(box.isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(&box));
+
+        // Once the box is gone, minimising hides again.
+        box.accept();
+        QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+        f.minimise();
+        QVERIFY(!f.hider.shown());
+        QVERIFY(f.window.isHidden());
+    }
+
+    // A box that opens while the window is hidden comes back with it.
+    void restoringBringsBackTheBoxOfAHiddenWindow() {
+        Fixture f;
+        f.showNormally();
+        f.minimise();
+        QVERIFY(f.window.isHidden());
+        QMessageBox& box = f.openModalBox();
+        box.setWindowState(box.windowState() | Qt::WindowMinimized);
+        QCoreApplication::processEvents();
+
+        f.hider.restore();
+        QVERIFY(f.hider.shown());
+        QVERIFY(f.window.isVisible());
+        QVERIFY(!f.window.isMinimized());
+        QVERIFY(box.isVisible());
+        QVERIFY(!box.isMinimized());
+        QVERIFY(QTest::qWaitForWindowActive(&box));
+    }
+
+    // The window brought back by other means than the icon (its taskbar entry) brings back the
+    // box that blocks it, where the window manager left that minimised.
+    void aWindowBroughtBackBringsItsMinimisedBoxWithIt() {
+        Fixture f;
+        f.showNormally();
+        QMessageBox& box = f.openModalBox();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        f.minimise();
+        box.setWindowState(box.windowState() | Qt::WindowMinimized);
+        QCoreApplication::processEvents();
+
+        f.window.showNormal();
+        QCoreApplication::processEvents();
+        QVERIFY(!box.isMinimized());
+        QVERIFY(box.isVisible());
     }
 };
 

@@ -17,6 +17,7 @@
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 namespace tumblin {
@@ -33,18 +34,20 @@ public:
 struct SeenBox {
     bool shown = false;
     QString title;
+    // What its message label displays: the label's text, and how the label reads it.
     QString text;
+    Qt::TextFormat textFormat = Qt::AutoText;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
-    Qt::WindowModality modality = Qt::NonModal;
+    bool modal = false;
 };
 
-// Waits for the next modal message box, notes what it shows and dismisses it with its OK button,
-// as the user would. Gives up after a few seconds, leaving `seen.shown` false.
-void dismissNextMessageBox(SeenBox& seen) {
+// Waits for the next modal message box, runs `whileOpen` on it and dismisses it with its OK
+// button, as the user would. Gives up after a few seconds without running `whileOpen`.
+void actOnNextMessageBox(std::function<void(QMessageBox*)> whileOpen) {
     auto* poll = new QTimer(qApp);
     auto deadline = std::make_shared<QDeadlineTimer>(5000);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, deadline, &seen] {
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, deadline, whileOpen] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (box == nullptr || !box->isVisible()) {
             if (deadline->hasExpired()) {
@@ -54,13 +57,25 @@ void dismissNextMessageBox(SeenBox& seen) {
         }
         poll->stop();
         poll->deleteLater();
-        seen = {true,        box->windowTitle(),     box->text(),
-                box->icon(), box->standardButtons(), box->windowModality()};
+        whileOpen(box);
         if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
             QTest::mouseClick(ok, Qt::LeftButton);
         }
     });
     poll->start(10);
+}
+
+// Notes what the next message box shows, then dismisses it.
+void dismissNextMessageBox(SeenBox& seen) {
+    actOnNextMessageBox([&seen](QMessageBox* box) {
+        seen = {true,          box->windowTitle(), {},
+                Qt::AutoText,  box->icon(),        box->standardButtons(),
+                box->isModal()};
+        if (const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+            seen.text = label->text();
+            seen.textFormat = label->textFormat();
+        }
+    });
 }
 
 // The text a component shows: a label's or a field's text, a group box's caption.
@@ -112,6 +127,19 @@ template <typename Match> Ink inkIn(const QImage& image, const QRect& area, Matc
     return ink;
 }
 
+// Counts the mouse presses that reach a widget.
+class PressCounter : public QObject {
+public:
+    explicit PressCounter(QWidget* widget) : QObject(widget) { widget->installEventFilter(this); }
+    int presses = 0;
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        presses += event->type() == QEvent::MouseButtonPress ? 1 : 0;
+        return false;
+    }
+};
+
 } // namespace
 
 class MainWindowTest : public QObject {
@@ -142,6 +170,8 @@ private slots:
 
     void armingErrorIsShownInTheErrorBox_data();
     void armingErrorIsShownInTheErrorBox();
+    void aZeroInAFieldIsShownInTheErrorBox();
+    void errorBoxBlocksTheWindowButNotTheIcon();
     void switchArmsAndDisarms();
 
     // Last: it runs the application's event loop to its end.
@@ -490,6 +520,29 @@ void MainWindowTest::armingErrorIsShownInTheErrorBox_data() {
                                                      << "'x' is not a valid integer value." << 7;
     QTest::newRow("Cyrillic hours")
         << QStringLiteral("ч") << "00" << QStringLiteral("'ч' is not a valid integer value.") << 0;
+
+    // What looks like markup is shown as typed: no bold, no entity, no line break.
+    QTest::newRow("bold tags") << "<b>7</b>"
+                               << "00"
+                               << "'<b>7</b>' is not a valid integer value." << 0;
+    QTest::newRow("entity") << "a&lt;b"
+                            << "00"
+                            << "'a&lt;b' is not a valid integer value." << 0;
+    QTest::newRow("line break tag") << "<br>9"
+                                    << "00"
+                                    << "'<br>9' is not a valid integer value." << 0;
+    QTest::newRow("italic minutes, hour kept") << "7"
+                                               << "<i>5</i>"
+                                               << "'<i>5</i>' is not a valid integer value." << 7;
+    QTest::newRow("ampersand") << "1&2"
+                               << "00"
+                               << "'1&2' is not a valid integer value." << 0;
+    // A zero character is a character of the text like any other: the rest of the text follows.
+    const QString zero(1, QChar(u'\0'));
+    QTest::newRow("zero between digits") << u'1' + zero + u'2' << "00"
+                                         << "'1" + zero + "2' is not a valid integer value." << 0;
+    QTest::newRow("minutes of zeros, hour kept")
+        << "7" << zero + zero << "'" + zero + zero + "' is not a valid integer value." << 7;
 }
 
 void MainWindowTest::armingErrorIsShownInTheErrorBox() {
@@ -509,9 +562,10 @@ void MainWindowTest::armingErrorIsShownInTheErrorBox() {
     QVERIFY(seen.shown);
     QCOMPARE(seen.title, app().applicationTitle());
     QCOMPARE(seen.text, message);
+    QCOMPARE(seen.textFormat, Qt::PlainText);
     QCOMPARE(seen.icon, QMessageBox::Critical);
     QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    QCOMPARE(seen.modality, Qt::ApplicationModal);
+    QVERIFY(seen.modal);
 
     // Nothing is rolled back: the switch stays on, the alarm disabled, the caption unchanged.
     QVERIFY(form_->ui.JvSwitch1->stateOn());
@@ -520,6 +574,59 @@ void MainWindowTest::armingErrorIsShownInTheErrorBox() {
     QCOMPARE(form_->ui.JvxClock1->alarm().alarmHour(), storedHour);
     QTRY_COMPARE(QApplication::focusWidget(), form_->ui.JvSwitch1);
     QCOMPARE(shutdown_->requests, 0);
+}
+
+void MainWindowTest::aZeroInAFieldIsShownInTheErrorBox() {
+    const QString zero(1, QChar(u'\0'));
+    form_->ui.Edit1->setText(u'1' + zero + u'2');
+    QString shown;
+    int widthWithZero = 0;
+    int widthWithoutZero = 0;
+    actOnNextMessageBox([&](QMessageBox* box) {
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        if (label == nullptr) {
+            return;
+        }
+        shown = label->text();
+        widthWithZero = label->sizeHint().width();
+        label->setText(QString(shown).remove(zero));
+        widthWithoutZero = label->sizeHint().width();
+        label->setText(shown);
+    });
+    clickInWindow(form_->ui.JvSwitch1, Qt::LeftButton);
+
+    QCOMPARE(shown, "'1" + zero + "2' is not a valid integer value.");
+    // The zero is drawn with room of its own between the digits, so the user sees that the field
+    // holds more than "12".
+    QVERIFY2(widthWithZero > widthWithoutZero,
+             qPrintable(QStringLiteral("%1 <= %2").arg(widthWithZero).arg(widthWithoutZero)));
+}
+
+void MainWindowTest::errorBoxBlocksTheWindowButNotTheIcon() {
+    // A window of the program's own beside the main window, as the notification-area icon's is.
+    QWidget iconWindow(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    iconWindow.setGeometry(900, 700, 22, 22);
+    iconWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&iconWindow));
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    auto* iconPresses = new PressCounter(&iconWindow);
+    auto* minutesPresses = new PressCounter(form_->ui.Edit2);
+
+    form_->ui.Edit1->setText(QStringLiteral("x"));
+    bool opened = false;
+    actOnNextMessageBox([&](QMessageBox*) {
+        opened = true;
+        clickInWindow(form_->ui.Edit2, Qt::LeftButton);
+        QTest::mouseClick(iconWindow.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(11, 11));
+    });
+    clickInWindow(form_->ui.JvSwitch1, Qt::LeftButton);
+
+    QVERIFY(opened);
+    QCOMPARE(minutesPresses->presses, 0);
+    QCOMPARE(iconPresses->presses, 1);
+    QTRY_COMPARE(QApplication::focusWidget(), form_->ui.JvSwitch1);
 }
 
 void MainWindowTest::switchArmsAndDisarms() {
