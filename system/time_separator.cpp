@@ -1,5 +1,6 @@
 #include "time_separator.hpp"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <vector>
@@ -155,7 +156,7 @@ std::string timeSeparatorOfFormat(std::string_view format, std::string_view twel
         if (!isHour(pieces[i].conversion)) {
             continue;
         }
-        // Only the first hour counts: a second one belongs to a different rendering.
+        // The first hour decides, whatever follows it.
         const FormatPiece& between = pieces[i + 1];
         const std::optional<char32_t> separator = singleCodePoint(between.text);
         if (between.conversion == '\0' && pieces[i + 2].conversion == 'M' && separator &&
