@@ -6,11 +6,16 @@
 namespace tumblin {
 
 // The time separator of the user's regional settings (on Linux: of the LC_TIME locale's time
-// format), read afresh at every call; ":" where none is known.
+// format), read afresh at every call: always one character, in UTF-8, ":" where none is known.
 [[nodiscard]] std::string timeSeparator();
 
-// The separator a strftime-style time format puts between hours and minutes: the literal text
-// after its first conversion, up to the next one. ":" where the format has none.
-[[nodiscard]] std::string timeSeparatorOfFormat(std::string_view format);
+// The separator a strftime-style time format (UTF-8) puts between hours and minutes: the text
+// between its hour's conversion (%H, %I, %k, %l, also with flags or the E/O modifier) and the
+// minute's (%M), with %T, %R and %r expanded; %r stands for `twelveHourFormat`, or for
+// "%I:%M:%S %p" where that is empty. Only one punctuation character counts as a separator:
+// anything else (a word such as "时", a space, several characters, no such pair of conversions)
+// gives ":".
+[[nodiscard]] std::string timeSeparatorOfFormat(std::string_view format,
+                                                std::string_view twelveHourFormat = {});
 
 } // namespace tumblin

@@ -1,6 +1,7 @@
 #include "prepared_picture_icon.hpp"
 
 #include <QPainter>
+#include <algorithm>
 #include <utility>
 
 namespace tumblin {
@@ -18,9 +19,13 @@ void PreparedPictureEngine::paint(QPainter* painter, const QRect& rect, QIcon::M
         derived_.paint(painter, rect, Qt::AlignCenter, mode, state);
         return;
     }
-    // QIcon::paint has already fitted `rect` to actualSize(), so the picture is drawn unscaled
-    // wherever it fits.
-    painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    // QIcon::paint has already fitted `rect` to actualSize(). The picture comes in the
+    // device's own pixels and is drawn without any scaling, centred in the rectangle.
+    const QPixmap shown = forScreen(rect.size(), painter->device()->devicePixelRatio());
+    const QSizeF size = shown.deviceIndependentSize();
+    painter->drawPixmap(QPointF(rect.x() + (rect.width() - size.width()) / 2,
+                                rect.y() + (rect.height() - size.height()) / 2),
+                        shown);
 }
 
 QSize PreparedPictureEngine::actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) {
@@ -44,6 +49,36 @@ QPixmap PreparedPictureEngine::pixmap(const QSize& size, QIcon::Mode mode, QIcon
         return picture_;
     }
     return picture_.scaled(actual, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QPixmap PreparedPictureEngine::scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
+                                            qreal scale) {
+    if (!drawnAsItStands(mode) || scale <= 1) {
+        return QIconEngine::scaledPixmap(size, mode, state, scale);
+    }
+    // QIcon::pixmap asks for the slot in device pixels.
+    return forScreen(size / scale, scale);
+}
+
+QPixmap PreparedPictureEngine::forScreen(const QSize& room, qreal ratio) {
+    // The picture takes at most its own size on the screen, as at a ratio of 1.
+    const QSize fitted = actualSize(room, QIcon::Normal, QIcon::Off);
+    const QSize deviceRoom = (QSizeF(fitted) * ratio).toSize();
+    QPixmap shown;
+    if (picture_.width() <= deviceRoom.width() && picture_.height() <= deviceRoom.height()) {
+        int factor = std::max(1, static_cast<int>(ratio));
+        while (factor > 1 && (picture_.width() * factor > deviceRoom.width() ||
+                              picture_.height() * factor > deviceRoom.height())) {
+            --factor;
+        }
+        shown = factor == 1 ? picture_
+                            : picture_.scaled(picture_.size() * factor, Qt::IgnoreAspectRatio,
+                                              Qt::FastTransformation);
+    } else {
+        shown = picture_.scaled(deviceRoom, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    shown.setDevicePixelRatio(ratio);
+    return shown;
 }
 
 QList<QSize> PreparedPictureEngine::availableSizes(QIcon::Mode mode, QIcon::State state) {

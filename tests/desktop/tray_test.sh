@@ -273,6 +273,12 @@ item_picture() {
     item org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierItem \
         string:IconPixmap | md5sum
 }
+# The item's tooltip as the host reads it (icon name, pictures, title, text), on one line.
+item_tooltip() {
+    item org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierItem string:ToolTip |
+        tail -n +2 | tr -s ' \n' '  ' | sed 's/^ //; s/ $//'
+}
+no_tooltip='variant struct { string "" array [ ] string "" string "" }'
 
 # Where the notification area speaks StatusNotifierItem, it reports a click as an activation and
 # never a double click: the activation restores the hidden window. Its other reports do nothing.
@@ -288,6 +294,9 @@ case_status_notifier() {
     first=$(item_picture)
     sleep 0.25
     [[ $(item_picture) != "$first" ]] || fail "the icon does not turn"
+    # No tooltip: hovering shows nothing. (The item's Title is its name in the host's lists,
+    # which Qt takes from the application name; that is no tooltip.)
+    [[ $(item_tooltip) == "$no_tooltip" ]] || fail "the icon has a tooltip: $(item_tooltip)"
 
     item_call Activate
     holds 0.7 shown_normally "$main" || fail "an activation while shown changed the window"
@@ -298,6 +307,7 @@ case_status_notifier() {
     holds 0.7 hidden "$main" || fail "a context or secondary activation showed the window"
     item_call Activate
     wait_until 15 shown_normally "$main" || fail "an activation did not show the hidden window"
+    [[ $(item_tooltip) == "$no_tooltip" ]] || fail "the icon has a tooltip: $(item_tooltip)"
 
     stop_watcher
     wait_until 15 watcher_gone || fail "the fake watcher did not leave the bus"

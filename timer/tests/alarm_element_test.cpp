@@ -91,7 +91,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "'13:0:2147483647' is not a valid time"},
         Rejected{"DotSeparator", 7, AlarmClock::Hour, 24, ".", "'24.0.0' is not a valid time"},
         Rejected{"DotSeparatorMinute", 7, AlarmClock::Minute, 75, ".",
-                 "'7.75.0' is not a valid time"}),
+                 "'7.75.0' is not a valid time"},
+        // A separator of two UTF-8 bytes is one character, both times whole.
+        Rejected{"MiddleDotSeparator", 7, AlarmClock::Second, 60, "\u00b7",
+                 "'7\u00b70\u00b760' is not a valid time"}),
     [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
 
 struct Stored {

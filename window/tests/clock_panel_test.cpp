@@ -26,7 +26,7 @@ namespace {
 constexpr QRect kPanelGeometry{0, 8, 225, 57};
 // Painted over the backing store before a tick, so that every pixel the tick leaves alone shows.
 constexpr QRgb kScribble = 0xffff00ff;
-const QString kGlyphs = QStringLiteral("0123456789:.");
+const QString kGlyphs = QStringLiteral("0123456789:.\u00b7");
 
 TimeOfDay at(const QString& text) {
     const QTime time = QTime::fromString(text, text.size() > 8 ? "hh:mm:ss.zzz" : "hh:mm:ss");
@@ -335,6 +335,9 @@ private slots:
         QTest::newRow("full stop separator") << "19:05:09"
                                              << "."
                                              << "19.05.09";
+        QTest::newRow("middle dot separator") << "19:05:09"
+                                              << "\u00b7"
+                                              << "19\u00b705\u00b709";
         QTest::newRow("no separator known") << "19:05:09"
                                             << ""
                                             << "19:05:09";
