@@ -26,9 +26,9 @@ inside='dbus-send --system --print-reply --dest=org.freedesktop.DBus /org/freede
     org.freedesktop.DBus.Peer.Ping >/dev/null || exit 99
 echo "$PRIVATE_BUS_PID ${DBUS_SYSTEM_BUS_ADDRESS#unix:path=}" >"$0"
 [[ "$DBUS_SYSTEM_BUS_ADDRESS" == "$PRIVATE_BUS_ADDRESS" ]] || exit 98
-[[ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]] || exit 97
+[[ "$DBUS_SESSION_BUS_ADDRESS" == unix:path=/nonexistent/* ]] || exit 97
 exit 7'
-env -u DBUS_SESSION_BUS_ADDRESS "$bus_script" run -- bash -c "$inside" "$work/seen"
+"$bus_script" run -- bash -c "$inside" "$work/seen"
 status=$?
 check "run returns the command's status ($status)" test "$status" -eq 7
 read -r pid socket <"$work/seen"
