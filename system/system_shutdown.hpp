@@ -14,10 +14,15 @@ struct ShutdownDeadlines {
     // To the answer, connecting included: long enough for the user to type a password into
     // the desktop's authorisation prompt.
     std::chrono::milliseconds answer = std::chrono::minutes(5);
+    // To the desktop session manager's answer, connecting included: it answers once it has
+    // begun to end the session, at once; one that does not is passed over for the login
+    // manager.
+    std::chrono::milliseconds sessionManager = std::chrono::seconds(20);
 };
 
-// The operating system's power-off request: on Linux the login manager's PowerOff over the
-// system D-Bus, on Windows "shutdown.exe -s" with its window hidden. A request that fails is
+// The operating system's power-off request: on Linux the desktop session manager's power-off on
+// the session D-Bus where one runs and takes it, else the login manager's PowerOff over the
+// system D-Bus; on Windows "shutdown.exe -s" with its window hidden. A request that fails is
 // reported with one line on standard error.
 [[nodiscard]] std::unique_ptr<ShutdownRequest>
 makeSystemShutdownRequest(ShutdownDeadlines deadlines = {});

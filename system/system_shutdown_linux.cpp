@@ -1,4 +1,5 @@
 #include "login_manager_power_off.hpp"
+#include "session_manager_power_off.hpp"
 #include "system_shutdown.hpp"
 
 #include <algorithm>
@@ -14,9 +15,9 @@ namespace {
 
 // One line on standard error, which a desktop session hands to its journal: the only trace a
 // refused request leaves, since the window shows nothing.
-void reportFailure(const PowerOffOutcome& outcome) {
+void reportFailure(const PowerOffOutcome& outcome, const std::string& followedBy = {}) {
     std::string line = "tumblin: power-off request to " + outcome.service +
-                       " failed: " + outcome.error.name + ": " + outcome.error.message;
+                       " failed: " + outcome.error.name + ": " + outcome.error.message + followedBy;
     // The message comes from the other side of the bus: it must not break the line.
     std::replace_if(
         line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
@@ -37,7 +38,20 @@ void reportFailure(const PowerOffOutcome& outcome) {
     }
 }
 
+// The desktop's session manager first, so that the session's programs are asked to close (and
+// may save) as Windows asks them; the login manager, which ends them without asking, where no
+// session manager runs or the one that runs does not take the request in time.
 void powerOff(ShutdownDeadlines deadlines) {
+    const DbusClock::time_point sessionStart = DbusClock::now();
+    const std::optional<PowerOffOutcome> session = askSessionManagerToPowerOff(
+        sessionBusAddress(), sessionStart + std::min(deadlines.connect, deadlines.sessionManager),
+        sessionStart + deadlines.sessionManager);
+    if (session && session->accepted) {
+        return;
+    }
+    if (session) {
+        reportFailure(*session, "; asking the login manager instead");
+    }
     const DbusClock::time_point start = DbusClock::now();
     const PowerOffOutcome outcome =
         askLoginManagerToPowerOff(start + deadlines.connect, start + deadlines.answer);
