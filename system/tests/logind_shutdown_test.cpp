@@ -352,10 +352,15 @@ int main(int argc, char** argv) {
     // Checked before anything touches D-Bus: a PowerOff on the machine's own system bus would
     // switch the computer off.
     const QString address = qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS");
-    if (!tumblin::testing::isPrivateTestBusAddress(address)) {
+    // The request asks the desktop's session manager first: the session bus must not be the
+    // machine's own either.
+    if (!tumblin::testing::isPrivateTestBusAddress(address) ||
+        !tumblin::testing::isPrivateTestSessionBusAddress(
+            qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), address)) {
         std::fprintf(stderr,
                      "logind_shutdown_test: refusing to run: DBUS_SYSTEM_BUS_ADDRESS \"%s\" is "
-                     "unset or may be the machine's own system bus; run it through "
+                     "unset or may be the machine's own system bus, or the session bus may be "
+                     "the machine's own; run it through "
                      "tests/private_bus.sh run -- ...\n",
                      qPrintable(address));
         return 2;
