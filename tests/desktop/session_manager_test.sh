@@ -75,7 +75,8 @@ XML
     desktop_pids+=("$!")
     wait_until 10 dbus-send --session --print-reply --dest=org.xfce.Xfconf /org/xfce/Xfconf \
         org.freedesktop.DBus.Peer.Ping || fail "xfconfd did not start"
-    "${xfce_env[@]}" xfce4-session >"$DESKTOP_DIR/xfce4-session.log" 2>&1 &
+    # In a session of its own, so that the clients it starts can be found and stopped with it.
+    "${xfce_env[@]}" setsid xfce4-session >"$DESKTOP_DIR/xfce4-session.log" 2>&1 &
     XFCE_PID=$!
     desktop_pids+=("$XFCE_PID")
     # 1: idle, the session is up. Before that it refuses to end it.
@@ -93,6 +94,11 @@ real_xfce) real_xfce_start ;;
 esac
 
 sim_clock_start "@$((alarm_ms / 1000 - 60))"
+# xfce4-session's clients too, should it not have ended them.
+xfce_stop() {
+    [[ -z "${XFCE_PID:-}" ]] || pkill -s "$XFCE_PID" 2>/dev/null || true
+}
+trap 'xfce_stop; sim_clock_stop; desktop_stop' EXIT
 app_start "${SIM_ENV[@]}"
 arm_program 14 30
 sim_set_ms $((alarm_ms - 2000))
