@@ -76,6 +76,8 @@ case "$mode" in
 ok) call org.freedesktop.login1.Manager.PowerOff boolean:true | grep -q "^method return" || exit 91 ;;
 error) call org.freedesktop.login1.Manager.PowerOff boolean:true |
     grep -q "org.freedesktop.DBus.Error.AccessDenied" || exit 91 ;;
+error:*) call org.freedesktop.login1.Manager.PowerOff boolean:true |
+    grep -q "${mode#error:}" || exit 91 ;;
 never) dbus-send --system --print-reply --reply-timeout=300 --type=method_call \
     --dest=org.freedesktop.login1 /org/freedesktop/login1 \
     org.freedesktop.login1.Manager.PowerOff boolean:true 2>&1 |
@@ -85,8 +87,8 @@ call org.freedesktop.login1.Manager.Reboot boolean:false >/dev/null
 call org.freedesktop.login1.Manager.PowerOff string:"true thing" >/dev/null
 call org.freedesktop.DBus.Introspectable.Introspect | grep -q PowerOff || exit 92
 exit 0'
-for mode in ok error never; do
-    log="$work/$mode.log"
+for mode in ok error error:org.freedesktop.DBus.Error.InteractiveAuthorizationRequired never; do
+    log="$work/${mode//[:.]/_}.log"
     "$bus_script" run -- bash -c "$fake_session" bash "$fake" "$log" "$mode"
     check "fake serves in --reply $mode" test $? -eq 0
     check "fake logs each call as MEMBER ARGS TIME in --reply $mode" \
@@ -97,6 +99,8 @@ $' "$log"
 done
 "$fake" --log "$work/x.log" --reply maybe 2>/dev/null
 check "fake rejects an unknown reply mode with 2" test $? -eq 2
+"$fake" --log "$work/x.log" --reply error:not-a-name 2>/dev/null
+check "fake rejects an error that is no D-Bus error name with 2" test $? -eq 2
 "$fake" --log "$work/x.log" --clock fake 2>/dev/null
 check "fake rejects an unknown clock with 2" test $? -eq 2
 
