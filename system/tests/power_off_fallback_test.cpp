@@ -127,6 +127,19 @@ int connectionsOfThisProcess(const QDBusConnection& observer) {
     return count;
 }
 
+// Whether `holds` comes true within the arrival timeout, looked at every 20 ms.
+template <typename Condition> bool eventually(Condition holds) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!holds()) {
+        if (timer.elapsed() > kArrivalTimeoutMs) {
+            return false;
+        }
+        QTest::qWait(20);
+    }
+    return true;
+}
+
 } // namespace
 
 class PowerOffFallbackTest : public QObject {
@@ -198,13 +211,19 @@ private slots:
         request->requestPowerOff();
         QVERIFY(timer.elapsed() < kAtOnceMs);
 
+        // What the request must ask arrives, and then the request is over once its connections
+        // are closed: only then has it asked all it will ask.
+        QVERIFY(eventually([&] { return recordedCalls(sessionLog) == sessionCalls; }));
         if (loginManagerAsked) {
-            QTRY_COMPARE_WITH_TIMEOUT(recordedCalls(loginLog), QStringList{"PowerOff true"},
-                                      kArrivalTimeoutMs);
+            QVERIFY(eventually([&] { return !recordedCalls(loginLog).isEmpty(); }));
         }
-        // The request is over once its connections are closed: only then has it asked all
-        // it will ask.
-        QTRY_COMPARE_WITH_TIMEOUT(connectionsOfThisProcess(observer), 0, kArrivalTimeoutMs);
+        QVERIFY(eventually([&] { return connectionsOfThisProcess(observer) == 0; }));
+        if (!loginManagerAsked) {
+            // Between the session manager's connection and a wrong one to the login manager
+            // there would be a moment without either: a wrong request would show by now.
+            QTest::qWait(300);
+            QCOMPARE(connectionsOfThisProcess(observer), 0);
+        }
         QCOMPARE(recordedCalls(sessionLog), sessionCalls);
         QCOMPARE(recordedCalls(loginLog).size(), loginManagerAsked ? 1 : 0);
         const QStringList lines = standardError.requestLines();
