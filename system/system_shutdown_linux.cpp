@@ -37,10 +37,10 @@ void reportFailure(const PowerOffOutcome& outcome) {
     }
 }
 
-void powerOff(ShutdownDeadlines deadlines) {
+void powerOff(const std::string& systemBus, ShutdownDeadlines deadlines) {
     const DbusClock::time_point start = DbusClock::now();
     const PowerOffOutcome outcome =
-        askLoginManagerToPowerOff(start + deadlines.connect, start + deadlines.answer);
+        askLoginManagerToPowerOff(systemBus, start + deadlines.connect, start + deadlines.answer);
     if (!outcome.accepted) {
         reportFailure(outcome);
     }
@@ -58,7 +58,8 @@ public:
         // Not joined: the program may end while a request still waits for its answer, and the
         // thread touches nothing but its own connection and standard error.
         try {
-            std::thread(powerOff, deadlines_).detach();
+            // The address is read here: the environment belongs to the GUI thread.
+            std::thread(powerOff, systemBusAddress(), deadlines_).detach();
         } catch (const std::system_error& error) {
             reportFailure(
                 {false, "org.freedesktop.login1", {"tumblin.Error.NoThread", error.what()}});
