@@ -21,7 +21,8 @@ void reportFailure(const PowerOffOutcome& outcome) {
     std::replace_if(
         line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
     line += '\n';
-    // One write, so that lines of requests that end together never mix.
+    // In one write where it fits (a pipe takes up to PIPE_BUF bytes whole), so that the lines
+    // of requests that end together never mix.
     const char* data = line.data();
     std::size_t left = line.size();
     while (left > 0) {
