@@ -7,10 +7,16 @@ namespace tumblin {
 
 PowerOffOutcome askLoginManagerToPowerOff(DbusClock::time_point connectedBy,
                                           DbusClock::time_point answeredBy) {
+    return askLoginManagerToPowerOff(systemBusAddress(), connectedBy, answeredBy);
+}
+
+PowerOffOutcome askLoginManagerToPowerOff(const std::string& busAddress,
+                                          DbusClock::time_point connectedBy,
+                                          DbusClock::time_point answeredBy) {
     PowerOffOutcome outcome;
     outcome.service = "org.freedesktop.login1";
     const std::unique_ptr<DbusConnection> connection =
-        connectToBus(systemBusAddress(), std::min(connectedBy, answeredBy), outcome.error);
+        connectToBus(busAddress, std::min(connectedBy, answeredBy), outcome.error);
     if (!connection) {
         return outcome;
     }

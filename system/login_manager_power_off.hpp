@@ -22,5 +22,10 @@ struct PowerOffOutcome {
 // before it acts, and refuses a caller that has gone.
 [[nodiscard]] PowerOffOutcome askLoginManagerToPowerOff(DbusClock::time_point connectedBy,
                                                         DbusClock::time_point answeredBy);
+// The same on the bus at `systemBusAddress`, for a caller that has read the address already (on
+// its own thread: the environment is not to be read while another thread may change it).
+[[nodiscard]] PowerOffOutcome askLoginManagerToPowerOff(const std::string& systemBusAddress,
+                                                        DbusClock::time_point connectedBy,
+                                                        DbusClock::time_point answeredBy);
 
 } // namespace tumblin

@@ -22,7 +22,8 @@ void reportFailure(const PowerOffOutcome& outcome, const std::string& followedBy
     std::replace_if(
         line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
     line += '\n';
-    // One write, so that lines of requests that end together never mix.
+    // In one write where it fits (a pipe takes up to PIPE_BUF bytes whole), so that the lines
+    // of requests that end together never mix.
     const char* data = line.data();
     std::size_t left = line.size();
     while (left > 0) {
@@ -41,10 +42,11 @@ void reportFailure(const PowerOffOutcome& outcome, const std::string& followedBy
 // The desktop's session manager first, so that the session's programs are asked to close (and
 // may save) as Windows asks them; the login manager, which ends them without asking, where no
 // session manager runs or the one that runs does not take the request in time.
-void powerOff(ShutdownDeadlines deadlines) {
+void powerOff(const std::string& sessionBus, const std::string& systemBus,
+              ShutdownDeadlines deadlines) {
     const DbusClock::time_point sessionStart = DbusClock::now();
     const std::optional<PowerOffOutcome> session = askSessionManagerToPowerOff(
-        sessionBusAddress(), sessionStart + std::min(deadlines.connect, deadlines.sessionManager),
+        sessionBus, sessionStart + std::min(deadlines.connect, deadlines.sessionManager),
         sessionStart + deadlines.sessionManager);
     if (session && session->accepted) {
         return;
@@ -54,7 +56,7 @@ void powerOff(ShutdownDeadlines deadlines) {
     }
     const DbusClock::time_point start = DbusClock::now();
     const PowerOffOutcome outcome =
-        askLoginManagerToPowerOff(start + deadlines.connect, start + deadlines.answer);
+        askLoginManagerToPowerOff(systemBus, start + deadlines.connect, start + deadlines.answer);
     if (!outcome.accepted) {
         reportFailure(outcome);
     }
@@ -72,7 +74,8 @@ public:
         // Not joined: the program may end while a request still waits for its answer, and the
         // thread touches nothing but its own connection and standard error.
         try {
-            std::thread(powerOff, deadlines_).detach();
+            // The addresses are read here: the environment belongs to the GUI thread.
+            std::thread(powerOff, sessionBusAddress(), systemBusAddress(), deadlines_).detach();
         } catch (const std::system_error& error) {
             reportFailure(
                 {false, "org.freedesktop.login1", {"tumblin.Error.NoThread", error.what()}});
