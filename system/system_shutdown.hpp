@@ -2,12 +2,29 @@
 
 #include "shutdown_request.hpp"
 
+#include <chrono>
 #include <memory>
 
 namespace tumblin {
 
-// The operating system's power-off request: on Linux the login manager's PowerOff over the
-// system D-Bus, on Windows "shutdown.exe -s" with its window hidden.
-[[nodiscard]] std::unique_ptr<ShutdownRequest> makeSystemShutdownRequest();
+// How long one power-off request may take.
+struct ShutdownDeadlines {
+    // To reach the bus and be greeted: far more than a loaded bus needs.
+    std::chrono::milliseconds connect = std::chrono::seconds(30);
+    // To the answer, connecting included: long enough for the user to type a password into
+    // the desktop's authorisation prompt.
+    std::chrono::milliseconds answer = std::chrono::minutes(5);
+    // To the desktop session manager's answer, connecting included: it answers once it has
+    // begun to end the session, at once; one that does not is passed over for the login
+    // manager.
+    std::chrono::milliseconds sessionManager = std::chrono::seconds(20);
+};
+
+// The operating system's power-off request: on Linux the desktop session manager's power-off on
+// the session D-Bus where one runs and takes it, else the login manager's PowerOff over the
+// system D-Bus; on Windows "shutdown.exe -s" with its window hidden. A request that fails is
+// reported with one line on standard error.
+[[nodiscard]] std::unique_ptr<ShutdownRequest>
+makeSystemShutdownRequest(ShutdownDeadlines deadlines = {});
 
 } // namespace tumblin

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# The interfaces that the desktop tests rely on: tests/private_bus.sh and the fake login
-# manager, as their header comments describe them.
-#   tests/helpers_test.sh PATH-TO-fake_login_manager
+# The interfaces that the desktop tests rely on: tests/private_bus.sh, the fake login manager
+# and the fake session manager, as their header comments describe them.
+#   tests/helpers_test.sh PATH-TO-fake_login_manager PATH-TO-fake_session_manager
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 bus_script="$here/private_bus.sh"
-fake="${1:?usage: helpers_test.sh PATH-TO-fake_login_manager}"
+fake="${1:?usage: helpers_test.sh PATH-TO-fake_login_manager PATH-TO-fake_session_manager}"
+session_fake="${2:?usage: helpers_test.sh PATH-TO-fake_login_manager PATH-TO-fake_session_manager}"
 work=$(mktemp -d "${TMPDIR:-/tmp}/tumblin-helpers-test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
@@ -26,9 +27,9 @@ inside='dbus-send --system --print-reply --dest=org.freedesktop.DBus /org/freede
     org.freedesktop.DBus.Peer.Ping >/dev/null || exit 99
 echo "$PRIVATE_BUS_PID ${DBUS_SYSTEM_BUS_ADDRESS#unix:path=}" >"$0"
 [[ "$DBUS_SYSTEM_BUS_ADDRESS" == "$PRIVATE_BUS_ADDRESS" ]] || exit 98
-[[ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]] || exit 97
+[[ "$DBUS_SESSION_BUS_ADDRESS" == unix:path=/nonexistent/* ]] || exit 97
 exit 7'
-env -u DBUS_SESSION_BUS_ADDRESS "$bus_script" run -- bash -c "$inside" "$work/seen"
+"$bus_script" run -- bash -c "$inside" "$work/seen"
 status=$?
 check "run returns the command's status ($status)" test "$status" -eq 7
 read -r pid socket <"$work/seen"
@@ -76,6 +77,8 @@ case "$mode" in
 ok) call org.freedesktop.login1.Manager.PowerOff boolean:true | grep -q "^method return" || exit 91 ;;
 error) call org.freedesktop.login1.Manager.PowerOff boolean:true |
     grep -q "org.freedesktop.DBus.Error.AccessDenied" || exit 91 ;;
+error:*) call org.freedesktop.login1.Manager.PowerOff boolean:true |
+    grep -q "${mode#error:}" || exit 91 ;;
 never) dbus-send --system --print-reply --reply-timeout=300 --type=method_call \
     --dest=org.freedesktop.login1 /org/freedesktop/login1 \
     org.freedesktop.login1.Manager.PowerOff boolean:true 2>&1 |
@@ -85,8 +88,8 @@ call org.freedesktop.login1.Manager.Reboot boolean:false >/dev/null
 call org.freedesktop.login1.Manager.PowerOff string:"true thing" >/dev/null
 call org.freedesktop.DBus.Introspectable.Introspect | grep -q PowerOff || exit 92
 exit 0'
-for mode in ok error never; do
-    log="$work/$mode.log"
+for mode in ok error error:org.freedesktop.DBus.Error.InteractiveAuthorizationRequired never; do
+    log="$work/${mode//[:.]/_}.log"
     "$bus_script" run -- bash -c "$fake_session" bash "$fake" "$log" "$mode"
     check "fake serves in --reply $mode" test $? -eq 0
     check "fake logs each call as MEMBER ARGS TIME in --reply $mode" \
@@ -97,6 +100,8 @@ $' "$log"
 done
 "$fake" --log "$work/x.log" --reply maybe 2>/dev/null
 check "fake rejects an unknown reply mode with 2" test $? -eq 2
+"$fake" --log "$work/x.log" --reply error:not-a-name 2>/dev/null
+check "fake rejects an error that is no D-Bus error name with 2" test $? -eq 2
 "$fake" --log "$work/x.log" --clock fake 2>/dev/null
 check "fake rejects an unknown clock with 2" test $? -eq 2
 
@@ -142,5 +147,45 @@ done
     exit 3
 )
 check "fake ends with status 0 when its bus goes away" test $? -eq 0
+
+# The fake session manager refuses anything that may be the machine's own system bus.
+for address in "" unix:path=/run/dbus/system_bus_socket tcp:host=localhost,port=1; do
+    DBUS_SESSION_BUS_ADDRESS="$address" "$session_fake" --desktop xfce --log "$work/refused-session.log" \
+        2>/dev/null
+    check "session fake refuses DBUS_SESSION_BUS_ADDRESS=\"$address\" with 2" test $? -eq 2
+done
+check "a refusing session fake writes no log" test ! -e "$work/refused-session.log"
+DBUS_SESSION_BUS_ADDRESS=unix:path=/tmp/x "$session_fake" --desktop windows --log "$work/x.log" \
+    2>/dev/null
+check "session fake rejects an unknown desktop with 2" test $? -eq 2
+
+# The fake session manager on a private bus: the power-off request answered as --reply says,
+# a wrong signature and an unknown method refused as the real ones refuse them.
+session_fake_session='
+fake=$1 log=$2 mode=$3
+coproc FAKE { exec "$fake" --desktop xfce --log "$log" --reply "$mode"; }
+IFS= read -r -t 10 line <&"${FAKE[0]}" && [[ "$line" == ready ]] || exit 90
+call() { dbus-send --session --print-reply --reply-timeout=2000 --type=method_call \
+    --dest=org.xfce.SessionManager /org/xfce/SessionManager "$@" 2>&1; }
+case "$mode" in
+ok) call org.xfce.Session.Manager.Shutdown boolean:true | grep -q "^method return" || exit 91 ;;
+error) call org.xfce.Session.Manager.Shutdown boolean:true |
+    grep -q "org.xfce.SessionManager.Error.Failed" || exit 91 ;;
+esac
+call org.xfce.Session.Manager.Shutdown | grep -q org.freedesktop.DBus.Error.InvalidArgs || exit 92
+call org.xfce.Session.Manager.PowerOff | grep -q org.freedesktop.DBus.Error.UnknownMethod || exit 93
+call org.xfce.Session.Manager.Logout boolean:false boolean:true | grep -q "^method return" || exit 94
+exit 0'
+for mode in ok error; do
+    log="$work/session-$mode.log"
+    "$bus_script" run --session -- bash -c "$session_fake_session" bash "$session_fake" "$log" "$mode"
+    check "session fake serves in --reply $mode" test $? -eq 0
+    check "session fake logs each call as INTERFACE.MEMBER ARGS in --reply $mode" \
+        grep -Eqz '^org.xfce.Session.Manager.Shutdown true
+org.xfce.Session.Manager.Shutdown
+org.xfce.Session.Manager.PowerOff
+org.xfce.Session.Manager.Logout false true
+$' "$log"
+done
 
 ((failures == 0)) || { echo "$failures check(s) failed"; exit 1; }

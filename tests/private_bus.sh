@@ -20,6 +20,10 @@
 #     must set it before private_bus_start (which then leaves it alone) and call
 #     private_bus_stop from it.
 #
+# Without --session, DBUS_SESSION_BUS_ADDRESS names a socket that does not exist: the program
+# asks the desktop's session manager on the session bus to power off, and no test may reach
+# the machine's own session either.
+#
 # The bus listens on a socket in a new temporary directory unless --socket names one; it uses
 # tests/dbus/private-bus.conf (anyone may own any name, no service activation). dbus-daemon
 # runs without LD_PRELOAD, so a preloaded libfaketime or sanitizer runtime stays with the test.
@@ -71,6 +75,8 @@ private_bus_start() {
             export DBUS_SYSTEM_BUS_ADDRESS="$PRIVATE_BUS_ADDRESS"
             if ((export_session)); then
                 export DBUS_SESSION_BUS_ADDRESS="$PRIVATE_BUS_ADDRESS"
+            else
+                export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/session_bus_socket
             fi
             return 0
         fi

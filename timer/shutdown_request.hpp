@@ -3,7 +3,9 @@
 namespace tumblin {
 
 // Asks the operating system to power the computer off. An implementation returns at once, never
-// waits for the outcome, shows nothing and ignores any failure.
+// makes the caller wait for the outcome and shows nothing; a failure changes nothing for the
+// caller (an implementation may note it where the user can look it up later, such as standard
+// error).
 class ShutdownRequest {
 public:
     virtual ~ShutdownRequest() = default;

@@ -1,9 +1,9 @@
 // The power-off request against a fake login manager on a private bus. Run each test function
 // in a process of its own (ctest does, through tests/private_bus.sh, which also provides the
-// bus): libdbus reads DBUS_SYSTEM_BUS_ADDRESS once per process, and the request's connection,
-// once made, lives as long as the process.
+// bus): a request still waiting for its answer lives as long as the process.
 #include "system_bus_guard.hpp"
 #include "system_shutdown.hpp"
+#include "unix_listener.hpp"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -14,8 +14,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -180,6 +182,57 @@ qint64 timedRequest(tumblin::ShutdownRequest& request) {
     return timer.elapsed();
 }
 
+// Standard error of this process, sent to a file while the capture lives, so that a test reads
+// what a request wrote there. Child processes started meanwhile write there too.
+class StandardErrorCapture {
+public:
+    explicit StandardErrorCapture(const QString& path) : path_(path) {
+        saved_ = ::dup(STDERR_FILENO);
+        const int file = ::open(QFile::encodeName(path).constData(),
+                                O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
+        capturing_ = saved_ >= 0 && file >= 0 && ::dup2(file, STDERR_FILENO) >= 0;
+        if (file >= 0) {
+            ::close(file);
+        }
+    }
+    ~StandardErrorCapture() {
+        if (saved_ >= 0) {
+            ::dup2(saved_, STDERR_FILENO);
+            ::close(saved_);
+        }
+    }
+    StandardErrorCapture(const StandardErrorCapture&) = delete;
+    StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
+
+    [[nodiscard]] bool capturing() const { return capturing_; }
+
+    // The lines the program wrote, the fake login manager's left out.
+    [[nodiscard]] QStringList programLines() const {
+        QFile file(path_);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return {};
+        }
+        QStringList lines;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (line.startsWith("tumblin:")) {
+                lines << QString::fromUtf8(line);
+            }
+        }
+        return lines;
+    }
+
+private:
+    QString path_;
+    int saved_ = -1;
+    bool capturing_ = false;
+};
+
+// Deadlines short enough for a test to see them pass.
+constexpr tumblin::ShutdownDeadlines kShortDeadlines{std::chrono::milliseconds(1'000),
+                                                     std::chrono::milliseconds(1'500)};
+// How late past a deadline the report may come on a loaded machine.
+constexpr qint64 kLatenessMs = 3'000;
+
 } // namespace
 
 class LogindShutdownTest : public QObject {
@@ -213,6 +266,8 @@ private slots:
         if (!freshProcess()) {
             QSKIP("needs a process of its own");
         }
+        const StandardErrorCapture standardError(dir_.filePath(QStringLiteral("stderr")));
+        QVERIFY(standardError.capturing());
         FakeLoginManager fake(busAddress_, logPath_);
         QVERIFY(fake.ready());
         QDBusConnection observer =
@@ -228,8 +283,95 @@ private slots:
         sendMarker(observer);
         QCOMPARE(recordedCalls(logPath_),
                  QStringList({QStringLiteral("PowerOff true"), kMarkerLine}));
-        // The request's connection is closed once the bus has taken the call.
+        // The request's connection is closed once the login manager has answered, and an
+        // accepted request says nothing.
         QTRY_COMPARE_WITH_TIMEOUT(connectionsOfThisProcess(observer), 0, kArrivalTimeoutMs);
+        QCOMPARE(standardError.programLines(), QStringList());
+    }
+
+    // Every way a request can fail leaves exactly one line on standard error that names the
+    // request and the error, by the request's deadline at the latest; the caller returns at once.
+    void everyFailureIsReportedOnce_data() {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("expectedError");
+        QTest::addColumn<qint64>("earliestMs");
+        QTest::newRow("access_denied")
+            << QStringLiteral("error")
+            << QStringLiteral("org.freedesktop.DBus.Error.AccessDenied: fake login manager refuses")
+            << qint64(0);
+        QTest::newRow("interactive_authorization_required")
+            << QStringLiteral("error:org.freedesktop.DBus.Error.InteractiveAuthorizationRequired")
+            << QStringLiteral("org.freedesktop.DBus.Error.InteractiveAuthorizationRequired: fake "
+                              "login manager refuses")
+            << qint64(0);
+        QTest::newRow("no_answer") << QStringLiteral("never")
+                                   << QStringLiteral("org.freedesktop.DBus.Error.NoReply: no reply "
+                                                     "to org.freedesktop.login1.Manager.PowerOff "
+                                                     "before the deadline")
+                                   << qint64(kShortDeadlines.answer.count());
+        QTest::newRow("no_login_manager")
+            << QStringLiteral("no_login_manager")
+            << QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown: ") << qint64(0);
+        QTest::newRow("no_bus") << QStringLiteral("no_bus")
+                                << QStringLiteral("org.freedesktop.DBus.Error.FileNotFound: ")
+                                << qint64(0);
+        QTest::newRow("silent_bus")
+            << QStringLiteral("silent_bus")
+            << QStringLiteral("org.freedesktop.DBus.Error.Timeout: the bus said nothing before the "
+                              "deadline")
+            << qint64(kShortDeadlines.connect.count());
+        QTest::newRow("full_backlog")
+            << QStringLiteral("full_backlog")
+            << QStringLiteral("org.freedesktop.DBus.Error.Timeout: the bus at ")
+            << qint64(kShortDeadlines.connect.count());
+    }
+    void everyFailureIsReportedOnce() {
+        if (!freshProcess()) {
+            QSKIP("needs a process of its own");
+        }
+        QFETCH(QString, situation);
+        QFETCH(QString, expectedError);
+        QFETCH(qint64, earliestMs);
+        const StandardErrorCapture standardError(dir_.filePath(QStringLiteral("stderr")));
+        QVERIFY(standardError.capturing());
+
+        std::unique_ptr<FakeLoginManager> fake;
+        std::unique_ptr<tumblin::testing::UnixListener> hungBus;
+        const QString socketPath = dir_.filePath(QStringLiteral("bus"));
+        if (situation == u"no_bus") {
+            qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + QFile::encodeName(socketPath));
+        } else if (situation == u"silent_bus" || situation == u"full_backlog") {
+            const bool full = situation == u"full_backlog";
+            hungBus = std::make_unique<tumblin::testing::UnixListener>(
+                QFile::encodeName(socketPath).toStdString(), full ? 0 : 16);
+            QVERIFY(hungBus->listening());
+            // The fake's own queued connections leave no room for the request's.
+            QVERIFY(!full || hungBus->fillBacklog());
+            qputenv("DBUS_SYSTEM_BUS_ADDRESS", hungBus->address().c_str());
+        } else if (situation != u"no_login_manager") {
+            fake = std::make_unique<FakeLoginManager>(busAddress_, logPath_, situation);
+            QVERIFY(fake->ready());
+        }
+        const std::unique_ptr<tumblin::ShutdownRequest> request =
+            tumblin::makeSystemShutdownRequest(kShortDeadlines);
+
+        QElapsedTimer sinceRequest;
+        sinceRequest.start();
+        QVERIFY(timedRequest(*request) < kAtOnceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!standardError.programLines().isEmpty(),
+                                 kShortDeadlines.answer.count() + kLatenessMs);
+        const qint64 reportedAfterMs = sinceRequest.elapsed();
+        QVERIFY2(reportedAfterMs >= earliestMs,
+                 qPrintable(QStringLiteral("reported after %1 ms").arg(reportedAfterMs)));
+        const QString expectedStart =
+            QStringLiteral("tumblin: power-off request to org.freedesktop.login1 failed: ") +
+            expectedError;
+        const QStringList lines = standardError.programLines();
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.constFirst().startsWith(expectedStart), qPrintable(lines.constFirst()));
+        // Nothing more comes of it.
+        QTest::qWait(300);
+        QCOMPARE(standardError.programLines().size(), 1);
     }
 
     void everyRequestReturnsAtOnceWhateverTheAnswer_data() {
@@ -352,10 +494,15 @@ int main(int argc, char** argv) {
     // Checked before anything touches D-Bus: a PowerOff on the machine's own system bus would
     // switch the computer off.
     const QString address = qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS");
-    if (!tumblin::testing::isPrivateTestBusAddress(address)) {
+    // The request asks the desktop's session manager first: the session bus must not be the
+    // machine's own either.
+    if (!tumblin::testing::isPrivateTestBusAddress(address) ||
+        !tumblin::testing::isPrivateTestSessionBusAddress(
+            qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), address)) {
         std::fprintf(stderr,
                      "logind_shutdown_test: refusing to run: DBUS_SYSTEM_BUS_ADDRESS \"%s\" is "
-                     "unset or may be the machine's own system bus; run it through "
+                     "unset or may be the machine's own system bus, or the session bus may be "
+                     "the machine's own; run it through "
                      "tests/private_bus.sh run -- ...\n",
                      qPrintable(address));
         return 2;

@@ -7,7 +7,11 @@
 #       error_reply (it answers with an error) | no_reply (it never answers)
 # In each the window must stay responsive (the clock face keeps running on its tick, input
 # works), nothing may be shown, the alarm must stay armed, and the next day's request must be
-# made again, to a login manager that is there by then.
+# made again, to a login manager that is there by then. A refused request leaves one line on the
+# program's standard error naming the error, once the refusal is known: at once for a missing
+# bus, a missing login manager or an error answer, at the 30 s connection deadline for a bus that
+# never speaks; a login manager that never answers is waited for (minutes: a password prompt may
+# be open), so no line may come in the test's time.
 source "$(dirname "$0")/session.sh"
 source "$(dirname "$0")/sim_clock.sh"
 source "$(dirname "$0")/armed_program.sh"
@@ -57,6 +61,26 @@ app_start "${SIM_ENV[@]}"
 arm_program 14 30
 armed_caption=$(caption_red_columns)
 
+# The program's reports of failed requests, one a line.
+failure_lines() {
+    grep '^tumblin: power-off request to org.freedesktop.login1 failed: ' "$DESKTOP_DIR/app.log" || true
+}
+failure_count() {
+    failure_lines | grep -c . || true
+}
+case "$fault" in
+no_bus) expected_error="org.freedesktop.DBus.Error.FileNotFound: cannot connect to $bus_socket: " ;;
+hung_bus) expected_error="org.freedesktop.DBus.Error.Timeout: the bus said nothing before the deadline" ;;
+no_login_manager) expected_error="org.freedesktop.DBus.Error.ServiceUnknown: " ;;
+error_reply) expected_error="org.freedesktop.DBus.Error.AccessDenied: fake login manager refuses" ;;
+no_reply) expected_error="" ;;
+esac
+# reported_once: the one line of the first day's refusal is there, and it names the error.
+reported_once() {
+    (($(failure_count) == 1)) &&
+        [[ "$(failure_lines)" == "tumblin: power-off request to org.freedesktop.login1 failed: $expected_error"* ]]
+}
+
 # The program's windows that can be seen, one id a line.
 visible_windows() {
     xdotool search --all --onlyvisible --pid "$APP_PID" --name '' 2>/dev/null | sort
@@ -79,6 +103,9 @@ watch_face() {
 }
 
 sim_set_ms $((alarm_ms - 3000))
+# The real time at which the alarm fires, give or take the tick.
+fired_at=$((SECONDS + 3))
+fired_epoch=$(($(date +%s) + 3))
 changes=$(watch_face $((alarm_ms + 4000)))
 # The request, if it reached a login manager, came at the first tick of the minute.
 if [[ $fault == error_reply || $fault == no_reply ]]; then
@@ -120,6 +147,21 @@ hours_changed() {
 }
 wait_until 5 hours_changed || fail "typing into the hours field changed nothing"
 
+# The refusal is on standard error, once; a bus that never speaks is given up at the connection
+# deadline, and not before.
+case "$fault" in
+no_bus | no_login_manager | error_reply)
+    wait_until 5 reported_once || fail "no single report of the refusal: $(failure_lines)"
+    ;;
+hung_bus)
+    ((SECONDS - fired_at < 25)) || fail "too slow to see that the report waits for the deadline"
+    (($(failure_count) == 0)) || fail "reported before the deadline: $(failure_lines)"
+    wait_until $((fired_at + 40 - SECONDS)) reported_once ||
+        fail "no single report of the silent bus: $(failure_lines)"
+    (($(date +%s) - fired_epoch >= 29)) || fail "the silent bus was given up before the deadline"
+    ;;
+esac
+
 # The next day a login manager is there, and the request reaches it.
 case "$fault" in
 no_bus | hung_bus)
@@ -144,6 +186,13 @@ sim_sleep_until_ms $((next_alarm_ms + 2000))
     fail "$(request_count) requests logged, not $expected: $(cat "$LOGIN_LOG")"
 late=$(($(last_request_ms) - next_alarm_ms))
 ((late >= 0 && late <= late_limit_ms)) || fail "the next day's request came $late ms after 14:30"
+# The next day's request was accepted, except by the login manager that refuses: it leaves its
+# own line. The one that never answers has not been given up on.
+expected_lines=1
+[[ $fault == error_reply ]] && expected_lines=2
+[[ $fault == no_reply ]] && expected_lines=0
+(($(failure_count) == expected_lines)) ||
+    fail "$(failure_count) reports of refusals, not $expected_lines: $(failure_lines)"
 echo "the face changed at$(for change_ms in $changes; do
     printf ' %s.%03d' "$(date -u -d "@$((change_ms / 1000))" +%T)" $((change_ms % 1000))
 done); the next day's request came $late ms after 14:30"

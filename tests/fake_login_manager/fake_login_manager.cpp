@@ -5,6 +5,8 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QUrl>
+#include <QVariantMap>
+#include <cstdio>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -14,6 +16,8 @@ namespace tumblin::testing {
 namespace {
 
 constexpr auto kManagerInterface = "org.freedesktop.login1.Manager";
+// The bus answers at once; this only keeps a broken bus from holding the fake for good.
+constexpr int kLookupTimeoutMs = 10'000;
 
 // The real wall clock in milliseconds since the Unix epoch. The raw system call passes by a
 // libfaketime that may have been preloaded into this process along with the program under test,
@@ -73,6 +77,18 @@ bool FakeLoginManager::handleMessage(const QDBusMessage& message,
             introspect(message.path()) + QStringLiteral("</node>\n")));
         return true;
     }
+    // As logind does before it acts on a call: ask the bus who sent it. A caller that has left
+    // the bus cannot be looked up, and its call is refused.
+    const QDBusError unknownCaller = lookUpCaller(message, connection);
+    if (unknownCaller.isValid()) {
+        std::fprintf(stderr, "fake_login_manager: refused %s from %s: %s: %s\n",
+                     qPrintable(message.member()), qPrintable(message.service()),
+                     qPrintable(unknownCaller.name()), qPrintable(unknownCaller.message()));
+        if (message.isReplyRequired()) {
+            connection.send(message.createErrorReply(unknownCaller));
+        }
+        return true;
+    }
     record(message);
     if (!message.isReplyRequired()) {
         return true;
@@ -87,13 +103,33 @@ bool FakeLoginManager::handleMessage(const QDBusMessage& message,
         connection.send(message.createReply());
         break;
     case ReplyMode::error:
-        connection.send(message.createErrorReply(QDBusError::AccessDenied,
-                                                 QStringLiteral("fake login manager refuses")));
+        connection.send(
+            message.createErrorReply(errorName_, QStringLiteral("fake login manager refuses")));
         break;
     case ReplyMode::never:
         break;
     }
     return true;
+}
+
+QDBusError FakeLoginManager::lookUpCaller(const QDBusMessage& message,
+                                          const QDBusConnection& connection) {
+    QDBusMessage lookup = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionCredentials"));
+    lookup << message.service();
+    const QDBusMessage answer = connection.call(lookup, QDBus::Block, kLookupTimeoutMs);
+    if (answer.type() == QDBusMessage::ErrorMessage) {
+        return QDBusError(answer);
+    }
+    const QVariantMap credentials = answer.arguments().isEmpty()
+                                        ? QVariantMap()
+                                        : qdbus_cast<QVariantMap>(answer.arguments().constFirst());
+    if (!credentials.contains(QStringLiteral("UnixUserID"))) {
+        return QDBusError(QDBusError::AccessDenied,
+                          QStringLiteral("the bus does not know the caller's user"));
+    }
+    return {};
 }
 
 void FakeLoginManager::record(const QDBusMessage& message) {

@@ -1,14 +1,18 @@
 // fake_login_manager: a stand-in for logind on a private test bus, recording the calls it gets.
 //
-//   DBUS_SYSTEM_BUS_ADDRESS=ADDRESS fake_login_manager --log FILE [--reply ok|error|never]
+//   DBUS_SYSTEM_BUS_ADDRESS=ADDRESS fake_login_manager --log FILE
+//                                                       [--reply ok|error[:NAME]|never]
 //                                                       [--clock real|process]
 //
 // Connects to the bus named by DBUS_SYSTEM_BUS_ADDRESS, exports /org/freedesktop/login1 and
 // owns org.freedesktop.login1, then prints "ready" (one line, flushed) to stdout and serves
 // until it is killed or the bus goes away.
 //
-// Every method call on /org/freedesktop/login1 is appended to FILE (created if missing) as one
-// line, written whole:
+// Before it acts on a method call on /org/freedesktop/login1 it asks the bus for the caller's
+// credentials (GetConnectionCredentials), as logind does; a caller that has left the bus, and so
+// cannot be looked up, is refused with the bus's error (org.freedesktop.DBus.Error.NameHasNoOwner)
+// and the refusal is written to stderr, not to FILE. Every other method call is appended to FILE
+// (created if missing) as one line, written whole:
 //   MEMBER [ARGUMENT...] UNIX-TIME-MS
 // e.g. "PowerOff true 1767225600123". MEMBER is prefixed with "INTERFACE." unless the interface
 // is org.freedesktop.login1.Manager (or not given). A boolean argument reads "true" or "false";
@@ -19,7 +23,8 @@
 // answered and not logged.
 //
 // --reply chooses the answer to calls on the Manager interface that expect one: ok (default,
-// an empty return), error (org.freedesktop.DBus.Error.AccessDenied) or never (no answer).
+// an empty return), error (org.freedesktop.DBus.Error.AccessDenied, or with error:NAME the error
+// NAME, e.g. org.freedesktop.DBus.Error.InteractiveAuthorizationRequired) or never (no answer).
 // Calls on other interfaces get org.freedesktop.DBus.Error.UnknownInterface.
 //
 // Exit status: 2 with a message when DBUS_SYSTEM_BUS_ADDRESS is unset or may lead to the
@@ -33,6 +38,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QRegularExpression>
 #include <QTimer>
 #include <cstdio>
 
@@ -76,12 +82,23 @@ int main(int argc, char** argv) {
     }
     if (!parser.isSet(logOption) || !parser.positionalArguments().isEmpty()) {
         return fail(2, QStringLiteral("usage: fake_login_manager --log FILE "
-                                      "[--reply ok|error|never] [--clock real|process]"));
+                                      "[--reply ok|error[:NAME]|never] [--clock real|process]"));
     }
     const QString replyName = parser.value(replyOption);
     ReplyMode mode = ReplyMode::ok;
+    QString errorName = QStringLiteral("org.freedesktop.DBus.Error.AccessDenied");
     if (replyName == u"error") {
         mode = ReplyMode::error;
+    } else if (replyName.startsWith(u"error:")) {
+        mode = ReplyMode::error;
+        errorName = replyName.mid(6);
+        // Two or more dot-separated elements of letters, digits and '_', none starting with a
+        // digit: what D-Bus accepts as an error name.
+        static const QRegularExpression errorNamePattern(
+            QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)+$"));
+        if (!errorNamePattern.match(errorName).hasMatch()) {
+            return fail(2, QStringLiteral("\"%1\" is no D-Bus error name").arg(errorName));
+        }
     } else if (replyName == u"never") {
         mode = ReplyMode::never;
     } else if (replyName != u"ok") {
@@ -115,7 +132,7 @@ int main(int argc, char** argv) {
         return fail(
             1, QStringLiteral("cannot connect to %1: %2").arg(address, bus.lastError().message()));
     }
-    tumblin::testing::FakeLoginManager manager(log, mode, clock);
+    tumblin::testing::FakeLoginManager manager(log, mode, clock, errorName);
     if (!bus.registerVirtualObject(QLatin1String(kPath), &manager)) {
         return fail(1, QStringLiteral("cannot export %1").arg(QLatin1String(kPath)));
     }

@@ -51,4 +51,17 @@ inline bool isPrivateTestBusAddress(const QString& address) {
     return true;
 }
 
+// True only for a session bus address that cannot lead to the machine's own session, where a
+// desktop session manager asked to power off would end the session and switch the computer
+// off: the private test bus that is the system bus too (tests/private_bus.sh run --session), or
+// a socket under /nonexistent, which is what the test scripts set where no session bus may be.
+inline bool isPrivateTestSessionBusAddress(const QString& sessionAddress,
+                                           const QString& systemAddress) {
+    if (sessionAddress == systemAddress) {
+        return isPrivateTestBusAddress(systemAddress);
+    }
+    return sessionAddress.startsWith(u"unix:path=/nonexistent/") &&
+           !sessionAddress.contains(u';') && !sessionAddress.contains(u"..");
+}
+
 } // namespace tumblin::testing

@@ -41,4 +41,40 @@ INSTANTIATE_TEST_SUITE_P(
                     AddressCase{"autolaunch:", false}, AddressCase{"unix:tmpdir=/tmp", false},
                     AddressCase{"unix:guid=0123", false}, AddressCase{"/tmp/a/bus", false}));
 
+struct SessionCase {
+    const char* session;
+    const char* system;
+    bool isPrivate;
+};
+
+void PrintTo(const SessionCase& c, std::ostream* out) {
+    *out << "session \"" << c.session << "\" system \"" << c.system << "\" "
+         << (c.isPrivate ? "private" : "refused");
+}
+
+class PrivateTestSessionBusAddress : public testing::TestWithParam<SessionCase> {};
+
+TEST_P(PrivateTestSessionBusAddress, AcceptsOnlyThePrivateBusOrNowhere) {
+    EXPECT_EQ(tumblin::testing::isPrivateTestSessionBusAddress(
+                  QString::fromUtf8(GetParam().session), QString::fromUtf8(GetParam().system)),
+              GetParam().isPrivate);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, PrivateTestSessionBusAddress,
+    testing::Values(
+        SessionCase{"unix:path=/tmp/tumblin-bus.abc/bus", "unix:path=/tmp/tumblin-bus.abc/bus",
+                    true},
+        SessionCase{"unix:path=/nonexistent/session_bus_socket", "unix:path=/tmp/b/bus", true},
+        // The user's own session bus, wherever it lives.
+        SessionCase{"unix:path=/run/user/1000/bus", "unix:path=/tmp/b/bus", false},
+        SessionCase{"unix:abstract=/tmp/dbus-XYZ", "unix:path=/tmp/b/bus", false},
+        SessionCase{"", "unix:path=/tmp/b/bus", false},
+        SessionCase{"unix:path=/nonexistent/../run/user/1000/bus", "unix:path=/tmp/b/bus", false},
+        SessionCase{"unix:path=/nonexistent/x;unix:path=/run/user/1000/bus", "unix:path=/tmp/b/bus",
+                    false},
+        // The same address for both, but the machine's system bus.
+        SessionCase{"unix:path=/run/dbus/system_bus_socket",
+                    "unix:path=/run/dbus/system_bus_socket", false}));
+
 } // namespace

@@ -1,0 +1,278 @@
+// The power-off request to the desktop's session manager, against the fake session manager
+// (tests/fake_session_manager) impersonating each desktop on a private bus. Run through
+// tests/private_bus.sh run --session, which makes one private bus both the session and the
+// system bus.
+#include "session_manager_power_off.hpp"
+#include "system_bus_guard.hpp"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kStartTimeoutMs = 10'000;
+
+// The fake session manager of one desktop, serving on the session bus until destroyed.
+class FakeSessionManager {
+public:
+    FakeSessionManager(const QString& desktop, const QString& logPath, const QString& reply) {
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(QStringLiteral(TUMBLIN_FAKE_SESSION_MANAGER),
+                       {QStringLiteral("--desktop"), desktop, QStringLiteral("--log"), logPath,
+                        QStringLiteral("--reply"), reply});
+        while (process_.state() != QProcess::NotRunning && !process_.canReadLine()) {
+            if (!process_.waitForReadyRead(kStartTimeoutMs)) {
+                break;
+            }
+        }
+        ready_ = process_.readLine().trimmed() == "ready";
+    }
+    ~FakeSessionManager() {
+        process_.terminate();
+        process_.waitForFinished(kStartTimeoutMs);
+    }
+    FakeSessionManager(const FakeSessionManager&) = delete;
+    FakeSessionManager& operator=(const FakeSessionManager&) = delete;
+
+    [[nodiscard]] bool ready() const { return ready_; }
+
+private:
+    QProcess process_;
+    bool ready_ = false;
+};
+
+// A socket that takes every connection and never says a word: a hung bus daemon.
+class SilentListener {
+public:
+    explicit SilentListener(const QString& path) : path_(path) {
+        QFile::remove(path);
+        const QByteArray name = QFile::encodeName(path);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (static_cast<std::size_t>(name.size()) >= sizeof(address.sun_path)) {
+            return;
+        }
+        std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd_ >= 0 &&
+            (::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+             ::listen(fd_, 16) != 0)) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~SilentListener() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+            QFile::remove(path_);
+        }
+    }
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+
+    [[nodiscard]] bool listening() const { return fd_ >= 0; }
+
+private:
+    QString path_;
+    int fd_ = -1;
+};
+
+QStringList recordedCalls(const QString& logPath) {
+    QFile log(logPath);
+    if (!log.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class SessionManagerPowerOffTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    QString logPath_;
+    std::string sessionBus_;
+
+private slots:
+    void init() {
+        QVERIFY(dir_.isValid());
+        logPath_ = dir_.filePath(QStringLiteral("session.log"));
+        QFile::remove(logPath_);
+        sessionBus_ = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS").toStdString();
+    }
+
+    void eachDesktopIsAskedItsOwnWay_data() {
+        QTest::addColumn<QString>("desktop");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<QString>("errorName");
+        QTest::addColumn<QStringList>("calls");
+
+        const QString gnomeShutdown = QStringLiteral("org.gnome.SessionManager.Shutdown");
+        const QString gnomeRequest = QStringLiteral("org.gnome.SessionManager.RequestShutdown");
+        const QString kdeShutdown = QStringLiteral("org.kde.Shutdown.logoutAndShutdown");
+        const QString kdeLogout = QStringLiteral("org.kde.KSMServerInterface.logout 0 2 2");
+        const QString xfceShutdown = QStringLiteral("org.xfce.Session.Manager.Shutdown true");
+        const QString lxqtPowerOff = QStringLiteral("org.lxqt.session.powerOff");
+        const QString gnome = QStringLiteral("org.gnome.SessionManager");
+        const QString failed = QStringLiteral("org.freedesktop.DBus.Error.Failed");
+
+        // GNOME 3 and later have no RequestShutdown: their Shutdown() is asked next.
+        QTest::newRow("gnome") << "gnome"
+                               << "ok" << true << gnome << QString()
+                               << QStringList{gnomeRequest, gnomeShutdown};
+        QTest::newRow("gnome refuses")
+            << "gnome"
+            << "error" << false << gnome << QStringLiteral("org.gnome.SessionManager.NotInRunning")
+            << QStringList{gnomeRequest, gnomeShutdown};
+        QTest::newRow("mate") << "mate"
+                              << "ok" << true << gnome << QString() << QStringList{gnomeRequest};
+        QTest::newRow("mate refuses")
+            << "mate"
+            << "error" << false << gnome << QStringLiteral("org.gnome.SessionManager.NotInRunning")
+            << QStringList{gnomeRequest};
+        QTest::newRow("plasma") << "kde"
+                                << "ok" << true << QStringLiteral("org.kde.Shutdown") << QString()
+                                << QStringList{kdeShutdown};
+        QTest::newRow("plasma refuses") << "kde"
+                                        << "error" << false << QStringLiteral("org.kde.Shutdown")
+                                        << failed << QStringList{kdeShutdown};
+        // No org.kde.Shutdown on the bus, and none to be started: ksmserver's own logout.
+        QTest::newRow("older plasma") << "kde-legacy"
+                                      << "ok" << true << QStringLiteral("org.kde.ksmserver")
+                                      << QString() << QStringList{kdeLogout};
+        QTest::newRow("older plasma refuses")
+            << "kde-legacy"
+            << "error" << false << QStringLiteral("org.kde.ksmserver") << failed
+            << QStringList{kdeLogout};
+        QTest::newRow("xfce") << "xfce"
+                              << "ok" << true << QStringLiteral("org.xfce.SessionManager")
+                              << QString() << QStringList{xfceShutdown};
+        QTest::newRow("xfce refuses")
+            << "xfce"
+            << "error" << false << QStringLiteral("org.xfce.SessionManager")
+            << QStringLiteral("org.xfce.SessionManager.Error.Failed") << QStringList{xfceShutdown};
+        QTest::newRow("lxqt") << "lxqt"
+                              << "ok" << true << QStringLiteral("org.lxqt.session") << QString()
+                              << QStringList{lxqtPowerOff};
+        QTest::newRow("lxqt refuses") << "lxqt"
+                                      << "error" << false << QStringLiteral("org.lxqt.session")
+                                      << failed << QStringList{lxqtPowerOff};
+    }
+    void eachDesktopIsAskedItsOwnWay() {
+        QFETCH(QString, desktop);
+        QFETCH(QString, reply);
+        QFETCH(bool, accepted);
+        QFETCH(QString, service);
+        QFETCH(QString, errorName);
+        QFETCH(QStringList, calls);
+
+        const FakeSessionManager fake(desktop, logPath_, reply);
+        QVERIFY(fake.ready());
+        const auto now = tumblin::DbusClock::now();
+        const std::optional<tumblin::PowerOffOutcome> outcome =
+            tumblin::askSessionManagerToPowerOff(sessionBus_, now + 10s, now + 10s);
+        QVERIFY(outcome.has_value());
+        QCOMPARE(outcome->accepted, accepted);
+        QCOMPARE(QString::fromStdString(outcome->service), service);
+        QCOMPARE(QString::fromStdString(outcome->error.name), errorName);
+        if (!accepted) {
+            QVERIFY(!outcome->error.message.empty());
+        }
+        QCOMPARE(recordedCalls(logPath_), calls);
+    }
+
+    // A session manager that takes the call and never answers holds the request only until
+    // its deadline.
+    void silentSessionManagerEndsAtTheDeadline_data() {
+        QTest::addColumn<QString>("desktop");
+        QTest::addColumn<int>("calls");
+        // RequestShutdown, unknown there, then Shutdown.
+        QTest::newRow("gnome") << "gnome" << 2;
+        QTest::newRow("xfce") << "xfce" << 1;
+        QTest::newRow("lxqt") << "lxqt" << 1;
+    }
+    void silentSessionManagerEndsAtTheDeadline() {
+        QFETCH(QString, desktop);
+        QFETCH(int, calls);
+        const FakeSessionManager fake(desktop, logPath_, QStringLiteral("never"));
+        QVERIFY(fake.ready());
+        QElapsedTimer timer;
+        timer.start();
+        const auto now = tumblin::DbusClock::now();
+        const std::optional<tumblin::PowerOffOutcome> outcome =
+            tumblin::askSessionManagerToPowerOff(sessionBus_, now + 10s, now + 1500ms);
+        const qint64 elapsed = timer.elapsed();
+        QVERIFY(outcome.has_value());
+        QVERIFY(!outcome->accepted);
+        QCOMPARE(outcome->error.name, std::string(DBUS_ERROR_NO_REPLY));
+        QVERIFY2(elapsed >= 1400 && elapsed < 5000, qPrintable(QString::number(elapsed)));
+        QCOMPARE(recordedCalls(logPath_).size(), calls);
+    }
+
+    // Nothing to ask: no session manager of any desktop on the bus, no session bus at all, or
+    // one that never speaks (which costs its deadline and no more).
+    void withoutSessionManagerNothingIsAsked_data() {
+        QTest::addColumn<QString>("bus");
+        QTest::newRow("bus without one") << "session";
+        QTest::newRow("no bus") << "missing";
+        QTest::newRow("no address") << "empty";
+        QTest::newRow("hung bus") << "silent";
+    }
+    void withoutSessionManagerNothingIsAsked() {
+        QFETCH(QString, bus);
+        const QString socketPath = dir_.filePath(QStringLiteral("bus-socket"));
+        const SilentListener silent(socketPath);
+        QVERIFY(silent.listening());
+        std::string address = sessionBus_;
+        if (bus == u"missing") {
+            address = "unix:path=" + dir_.filePath(QStringLiteral("no-bus")).toStdString();
+        } else if (bus == u"empty") {
+            address.clear();
+        } else if (bus == u"silent") {
+            address = "unix:path=" + socketPath.toStdString();
+        }
+        QElapsedTimer timer;
+        timer.start();
+        const auto now = tumblin::DbusClock::now();
+        const std::optional<tumblin::PowerOffOutcome> outcome =
+            tumblin::askSessionManagerToPowerOff(address, now + 1s, now + 10s);
+        QVERIFY(!outcome.has_value());
+        QVERIFY2(timer.elapsed() < 4000, qPrintable(QString::number(timer.elapsed())));
+    }
+};
+
+int main(int argc, char** argv) {
+    // Checked before anything touches D-Bus: the session bus must be the private test bus,
+    // or a session manager of the machine's own desktop would end the session.
+    const QString session = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    const QString system = qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS");
+    if (!tumblin::testing::isPrivateTestBusAddress(system) || session != system) {
+        std::fprintf(stderr,
+                     "session_manager_power_off_test: refusing to run: the session and system "
+                     "buses (\"%s\", \"%s\") must both be a private test bus; run it through "
+                     "tests/private_bus.sh run --session -- ...\n",
+                     qPrintable(session), qPrintable(system));
+        return 2;
+    }
+    QCoreApplication app(argc, argv);
+    SessionManagerPowerOffTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "session_manager_power_off_test.moc"

@@ -1,0 +1,195 @@
+#include "fake_session_manager.hpp"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QUrl>
+
+namespace tumblin::testing {
+
+namespace {
+
+// A boolean as "true" or "false", an integer as its number, anything else as its D-Bus
+// signature, ":" and its text percent-encoded, so that no argument can split the line.
+QString rendered(const QVariant& argument) {
+    const QMetaType type = argument.metaType();
+    if (type == QMetaType::fromType<bool>()) {
+        return argument.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    }
+    if (type == QMetaType::fromType<int>() || type == QMetaType::fromType<uint>()) {
+        return argument.toString();
+    }
+    return QStringLiteral("%1:%2").arg(
+        QString::fromLatin1(type.name()),
+        QString::fromLatin1(QUrl::toPercentEncoding(argument.toString())));
+}
+
+} // namespace
+
+SessionManagerShape shapeOf(Desktop desktop) {
+    const auto gnomeMethods = [](bool withRequestShutdown) {
+        const QString interface = QStringLiteral("org.gnome.SessionManager");
+        QList<SessionMethod> methods{
+            {interface, QStringLiteral("Shutdown"), QString(), true},
+            {interface, QStringLiteral("Reboot"), QString(), false},
+            {interface, QStringLiteral("Logout"), QStringLiteral("u"), false},
+            {interface, QStringLiteral("CanShutdown"), QString(), false},
+        };
+        if (withRequestShutdown) {
+            methods.append({interface, QStringLiteral("RequestShutdown"), QString(), true});
+            methods.append({interface, QStringLiteral("RequestReboot"), QString(), false});
+        }
+        return methods;
+    };
+    switch (desktop) {
+    case Desktop::gnome:
+    case Desktop::mate:
+        return {{QStringLiteral("org.gnome.SessionManager")},
+                QStringLiteral("/org/gnome/SessionManager"),
+                gnomeMethods(desktop == Desktop::mate),
+                QStringLiteral("org.gnome.SessionManager.NotInRunning"),
+                QStringLiteral("Shutdown interface is only available during the Running phase")};
+    case Desktop::kde:
+        return {{QStringLiteral("org.kde.Shutdown"), QStringLiteral("org.kde.ksmserver")},
+                QStringLiteral("/Shutdown"),
+                {{QStringLiteral("org.kde.Shutdown"), QStringLiteral("logout"), QString(), false},
+                 {QStringLiteral("org.kde.Shutdown"), QStringLiteral("logoutAndShutdown"),
+                  QString(), true},
+                 {QStringLiteral("org.kde.Shutdown"), QStringLiteral("logoutAndReboot"), QString(),
+                  false}},
+                QStringLiteral("org.freedesktop.DBus.Error.Failed"),
+                QStringLiteral("a logout is already in progress")};
+    case Desktop::kdeLegacy:
+        return {{QStringLiteral("org.kde.ksmserver")},
+                QStringLiteral("/KSMServer"),
+                {{QStringLiteral("org.kde.KSMServerInterface"), QStringLiteral("logout"),
+                  QStringLiteral("iii"), true},
+                 {QStringLiteral("org.kde.KSMServerInterface"), QStringLiteral("canShutdown"),
+                  QString(), false}},
+                QStringLiteral("org.freedesktop.DBus.Error.Failed"),
+                QStringLiteral("a logout is already in progress")};
+    case Desktop::xfce:
+        return {{QStringLiteral("org.xfce.SessionManager")},
+                QStringLiteral("/org/xfce/SessionManager"),
+                {{QStringLiteral("org.xfce.Session.Manager"), QStringLiteral("Shutdown"),
+                  QStringLiteral("b"), true},
+                 {QStringLiteral("org.xfce.Session.Manager"), QStringLiteral("Logout"),
+                  QStringLiteral("bb"), false},
+                 {QStringLiteral("org.xfce.Session.Manager"), QStringLiteral("CanShutdown"),
+                  QString(), false}},
+                QStringLiteral("org.xfce.SessionManager.Error.Failed"),
+                QStringLiteral("Session manager must be in idle state when requesting a shutdown")};
+    case Desktop::lxqt:
+        return {{QStringLiteral("org.lxqt.session")},
+                QStringLiteral("/LXQtSession"),
+                {{QStringLiteral("org.lxqt.session"), QStringLiteral("powerOff"), QString(), true},
+                 {QStringLiteral("org.lxqt.session"), QStringLiteral("logout"), QString(), false},
+                 {QStringLiteral("org.lxqt.session"), QStringLiteral("reboot"), QString(), false}},
+                QStringLiteral("org.freedesktop.DBus.Error.Failed"),
+                QStringLiteral("the session is ending already")};
+    }
+    return {};
+}
+
+QString FakeSessionManager::introspect(const QString& path) const {
+    if (path != shape_.path) {
+        return {};
+    }
+    QString xml;
+    QString openInterface;
+    for (const SessionMethod& method : shape_.methods) {
+        if (method.interface != openInterface) {
+            if (!openInterface.isEmpty()) {
+                xml += QStringLiteral("</interface>");
+            }
+            xml += QStringLiteral("<interface name=\"%1\">").arg(method.interface);
+            openInterface = method.interface;
+        }
+        xml += QStringLiteral("<method name=\"%1\">").arg(method.member);
+        for (const QChar type : method.signature) {
+            xml += QStringLiteral("<arg type=\"%1\" direction=\"in\"/>").arg(type);
+        }
+        xml += QStringLiteral("</method>");
+    }
+    return openInterface.isEmpty() ? xml : xml + QStringLiteral("</interface>");
+}
+
+bool FakeSessionManager::handleMessage(const QDBusMessage& message,
+                                       const QDBusConnection& connection) {
+    if (message.type() != QDBusMessage::MethodCallMessage) {
+        return false;
+    }
+    if (message.interface() == u"org.freedesktop.DBus.Introspectable") {
+        connection.send(message.createReply(
+            QStringLiteral("<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection "
+                           "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/"
+                           "introspect.dtd\">\n<node>") +
+            introspect(message.path()) + QStringLiteral("</node>\n")));
+        return true;
+    }
+    record(message);
+    const auto reply = [&](const QDBusMessage& answer) {
+        if (message.isReplyRequired()) {
+            connection.send(answer);
+        }
+    };
+    const SessionMethod* found = nullptr;
+    for (const SessionMethod& method : shape_.methods) {
+        // No interface given: the first method of that name, as D-Bus services match.
+        if (method.member == message.member() &&
+            (message.interface().isEmpty() || message.interface() == method.interface)) {
+            found = &method;
+            break;
+        }
+    }
+    if (message.path() != shape_.path || found == nullptr) {
+        reply(message.createErrorReply(
+            QDBusError::UnknownMethod,
+            QStringLiteral("No such method \"%1\" on %2").arg(message.member(), message.path())));
+        return true;
+    }
+    if (message.signature() != found->signature) {
+        reply(message.createErrorReply(
+            QDBusError::InvalidArgs,
+            QStringLiteral("%1 takes \"%2\", not \"%3\"")
+                .arg(found->member, found->signature, message.signature())));
+        return true;
+    }
+    // Who asks: the real ones look the caller up (its Unix user, its session, its process)
+    // before they end a session, and a caller that has gone cannot be looked up.
+    const QDBusReply<uint> user = connection.interface()->serviceUid(message.service());
+    if (!user.isValid()) {
+        reply(message.createErrorReply(QDBusError::AccessDenied,
+                                       QStringLiteral("cannot look up the caller %1: %2")
+                                           .arg(message.service(), user.error().message())));
+        return true;
+    }
+    if (!found->powersOff) {
+        reply(message.createReply());
+        return true;
+    }
+    switch (reply_) {
+    case SessionReply::ok:
+        reply(message.createReply());
+        break;
+    case SessionReply::error:
+        reply(message.createErrorReply(shape_.refusalName, shape_.refusalMessage));
+        break;
+    case SessionReply::never:
+        break;
+    }
+    return true;
+}
+
+void FakeSessionManager::record(const QDBusMessage& message) {
+    QString line = message.interface() + u'.' + message.member();
+    for (const QVariant& argument : message.arguments()) {
+        line += u' ' + rendered(argument);
+    }
+    line += u'\n';
+    // One unbuffered write per call, so a reader never sees half a line.
+    log_.write(line.toUtf8());
+}
+
+} // namespace tumblin::testing

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QDBusVirtualObject>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+namespace tumblin::testing {
+
+// Which desktop's session manager the fake stands in for: the names it owns, the object it
+// serves and the methods that object has.
+enum class Desktop {
+    gnome,     // org.gnome.SessionManager as GNOME 3 and later: Shutdown() only (a dialog)
+    mate,      // org.gnome.SessionManager as MATE, Cinnamon, older GNOME: also RequestShutdown()
+    kde,       // Plasma 5.25+ and 6: org.kde.ksmserver, and org.kde.Shutdown /Shutdown
+    kdeLegacy, // older Plasma: org.kde.ksmserver /KSMServer logout(iii) only
+    xfce,      // org.xfce.SessionManager Shutdown(b)
+    lxqt,      // org.lxqt.session /LXQtSession powerOff()
+};
+
+// How the fake answers a well-formed power-off request.
+enum class SessionReply {
+    ok,    // an empty method return: the session manager has taken the request
+    error, // the error the real one gives when it cannot take it now
+    never, // no answer at all
+};
+
+// One method the fake's object has: interface, member and input signature.
+struct SessionMethod {
+    QString interface;
+    QString member;
+    QString signature;
+    bool powersOff; // the request the program may make; any other method is answered plainly
+};
+
+// The D-Bus shape of one desktop's session manager.
+struct SessionManagerShape {
+    QStringList names; // well-known names owned, the first one being the service called
+    QString path;
+    QList<SessionMethod> methods;
+    QString refusalName; // the error name the real one refuses with
+    QString refusalMessage;
+};
+
+[[nodiscard]] SessionManagerShape shapeOf(Desktop desktop);
+
+// Serves one desktop's session manager object. Every method call that reaches it is appended to
+// the log as one line, "INTERFACE.MEMBER [ARGUMENT...]", before it is checked, so that a wrong
+// call is seen as plainly as the right one. As the real ones do, it refuses a call whose
+// signature is not the method's (InvalidArgs), an unknown method (UnknownMethod) and a caller
+// the bus cannot name a Unix user for (one that has already gone, say).
+class FakeSessionManager final : public QDBusVirtualObject {
+public:
+    FakeSessionManager(QFile& log, SessionManagerShape shape, SessionReply reply)
+        : log_(log), shape_(std::move(shape)), reply_(reply) {}
+
+    QString introspect(const QString& path) const override;
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
+
+private:
+    void record(const QDBusMessage& message);
+
+    QFile& log_;
+    SessionManagerShape shape_;
+    SessionReply reply_;
+};
+
+} // namespace tumblin::testing
