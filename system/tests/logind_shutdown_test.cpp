@@ -1,6 +1,8 @@
 // The power-off request against a fake login manager on a private bus. Run each test function
 // in a process of its own (ctest does, through tests/private_bus.sh, which also provides the
 // bus): a request still waiting for its answer lives as long as the process.
+#include "fake_service.hpp"
+#include "standard_error_capture.hpp"
 #include "system_bus_guard.hpp"
 #include "system_shutdown.hpp"
 #include "unix_listener.hpp"
@@ -16,14 +18,14 @@
 #include <QTest>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <memory>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
+
+using tumblin::testing::FakeService;
+using tumblin::testing::StandardErrorCapture;
+using tumblin::testing::UnixListener;
 
 constexpr int kStartTimeoutMs = 10'000;
 constexpr int kArrivalTimeoutMs = 10'000;
@@ -31,36 +33,21 @@ constexpr int kArrivalTimeoutMs = 10'000;
 // waits for an answer cannot pass.
 constexpr qint64 kAtOnceMs = 1'000;
 
-// The fake login manager (tests/fake_login_manager), serving on one bus until destroyed.
-class FakeLoginManager {
+// The fake login manager on the bus at busAddress, standing for the system bus.
+class FakeLoginManager : public FakeService {
 public:
     FakeLoginManager(const QString& busAddress, const QString& logPath,
-                     const QString& reply = QStringLiteral("ok")) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), busAddress);
-        process_.setProcessEnvironment(environment);
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(QStringLiteral(TUMBLIN_FAKE_LOGIN_MANAGER),
-                       {QStringLiteral("--log"), logPath, QStringLiteral("--reply"), reply});
-        while (process_.state() != QProcess::NotRunning && !process_.canReadLine()) {
-            if (!process_.waitForReadyRead(kStartTimeoutMs)) {
-                break;
-            }
-        }
-        ready_ = process_.readLine().trimmed() == "ready";
-    }
-    ~FakeLoginManager() {
-        process_.terminate();
-        process_.waitForFinished(kStartTimeoutMs);
-    }
-    FakeLoginManager(const FakeLoginManager&) = delete;
-    FakeLoginManager& operator=(const FakeLoginManager&) = delete;
-
-    [[nodiscard]] bool ready() const { return ready_; }
+                     const QString& reply = QStringLiteral("ok"))
+        : FakeService(QStringLiteral(TUMBLIN_FAKE_LOGIN_MANAGER),
+                      {QStringLiteral("--log"), logPath, QStringLiteral("--reply"), reply},
+                      withSystemBus(busAddress)) {}
 
 private:
-    QProcess process_;
-    bool ready_ = false;
+    static QProcessEnvironment withSystemBus(const QString& busAddress) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), busAddress);
+        return environment;
+    }
 };
 
 // A dbus-daemon of our own on a given socket, for the cases where the bus must be missing at
@@ -96,43 +83,6 @@ public:
 private:
     QProcess process_;
     QString address_;
-};
-
-// A socket that takes every connection (the kernel queues them) and never reads or writes:
-// what a hung bus daemon looks like to its clients.
-class SilentListener {
-public:
-    explicit SilentListener(const QString& path) : path_(path) {
-        const QByteArray name = QFile::encodeName(path);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        if (static_cast<std::size_t>(name.size()) >= sizeof(address.sun_path)) {
-            return;
-        }
-        std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
-        fd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        if (fd_ >= 0 &&
-            (::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-             ::listen(fd_, 16) != 0)) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-    ~SilentListener() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-            QFile::remove(path_);
-        }
-    }
-    SilentListener(const SilentListener&) = delete;
-    SilentListener& operator=(const SilentListener&) = delete;
-
-    [[nodiscard]] bool listening() const { return fd_ >= 0; }
-    [[nodiscard]] const QString& path() const { return path_; }
-
-private:
-    QString path_;
-    int fd_ = -1;
 };
 
 // The calls the fake recorded, each without its time stamp: "PowerOff true".
@@ -181,51 +131,6 @@ qint64 timedRequest(tumblin::ShutdownRequest& request) {
     request.requestPowerOff();
     return timer.elapsed();
 }
-
-// Standard error of this process, sent to a file while the capture lives, so that a test reads
-// what a request wrote there. Child processes started meanwhile write there too.
-class StandardErrorCapture {
-public:
-    explicit StandardErrorCapture(const QString& path) : path_(path) {
-        saved_ = ::dup(STDERR_FILENO);
-        const int file = ::open(QFile::encodeName(path).constData(),
-                                O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
-        capturing_ = saved_ >= 0 && file >= 0 && ::dup2(file, STDERR_FILENO) >= 0;
-        if (file >= 0) {
-            ::close(file);
-        }
-    }
-    ~StandardErrorCapture() {
-        if (saved_ >= 0) {
-            ::dup2(saved_, STDERR_FILENO);
-            ::close(saved_);
-        }
-    }
-    StandardErrorCapture(const StandardErrorCapture&) = delete;
-    StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
-
-    [[nodiscard]] bool capturing() const { return capturing_; }
-
-    // The lines the program wrote, the fake login manager's left out.
-    [[nodiscard]] QStringList programLines() const {
-        QFile file(path_);
-        if (!file.open(QIODevice::ReadOnly)) {
-            return {};
-        }
-        QStringList lines;
-        for (const QByteArray& line : file.readAll().split('\n')) {
-            if (line.startsWith("tumblin:")) {
-                lines << QString::fromUtf8(line);
-            }
-        }
-        return lines;
-    }
-
-private:
-    QString path_;
-    int saved_ = -1;
-    bool capturing_ = false;
-};
 
 // Deadlines short enough for a test to see them pass.
 constexpr tumblin::ShutdownDeadlines kShortDeadlines{std::chrono::milliseconds(1'000),
@@ -336,14 +241,14 @@ private slots:
         QVERIFY(standardError.capturing());
 
         std::unique_ptr<FakeLoginManager> fake;
-        std::unique_ptr<tumblin::testing::UnixListener> hungBus;
+        std::unique_ptr<UnixListener> hungBus;
         const QString socketPath = dir_.filePath(QStringLiteral("bus"));
         if (situation == u"no_bus") {
             qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + QFile::encodeName(socketPath));
         } else if (situation == u"silent_bus" || situation == u"full_backlog") {
             const bool full = situation == u"full_backlog";
-            hungBus = std::make_unique<tumblin::testing::UnixListener>(
-                QFile::encodeName(socketPath).toStdString(), full ? 0 : 16);
+            hungBus = std::make_unique<UnixListener>(QFile::encodeName(socketPath).toStdString(),
+                                                     full ? 0 : 16);
             QVERIFY(hungBus->listening());
             // The fake's own queued connections leave no room for the request's.
             QVERIFY(!full || hungBus->fillBacklog());
@@ -437,7 +342,7 @@ private slots:
         const std::unique_ptr<tumblin::ShutdownRequest> request =
             tumblin::makeSystemShutdownRequest();
         {
-            const SilentListener silent(socketPath);
+            const UnixListener silent(socketPath.toStdString(), 16);
             QVERIFY(silent.listening());
             QVERIFY(timedRequest(*request) < kAtOnceMs);
             QVERIFY(timedRequest(*request) < kAtOnceMs);
@@ -452,10 +357,10 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(recordedCalls(logPath_).size(), 1, kArrivalTimeoutMs);
             QCOMPARE(recordedCalls(logPath_), QStringList{QStringLiteral("PowerOff true")});
         }
-        static SilentListener stillSilent(dir_.filePath(QStringLiteral("silent-bus-2")));
+        static UnixListener stillSilent(dir_.filePath(QStringLiteral("silent-bus-2")).toStdString(),
+                                        16);
         QVERIFY(stillSilent.listening());
-        qputenv("DBUS_SYSTEM_BUS_ADDRESS",
-                QStringLiteral("unix:path=%1").arg(stillSilent.path()).toLocal8Bit());
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", QByteArray::fromStdString(stillSilent.address()));
         QVERIFY(timedRequest(*request) < kAtOnceMs);
     }
 

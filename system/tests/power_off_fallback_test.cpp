@@ -3,6 +3,8 @@
 // manager and the fake login manager on one private bus that is both the session and the
 // system bus (tests/private_bus.sh run --session). Each test function runs in a process of its
 // own, since what the request writes to standard error is read back from this process's.
+#include "fake_service.hpp"
+#include "standard_error_capture.hpp"
 #include "system_bus_guard.hpp"
 #include "system_shutdown.hpp"
 
@@ -12,94 +14,20 @@
 #include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
-#include <fcntl.h>
 #include <memory>
-#include <unistd.h>
 
 using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int kStartTimeoutMs = 10'000;
+using tumblin::testing::FakeService;
+using tumblin::testing::StandardErrorCapture;
+
 constexpr int kArrivalTimeoutMs = 10'000;
 constexpr qint64 kAtOnceMs = 1'000;
-
-// One of the fakes (tests/fake_login_manager, tests/fake_session_manager), serving until
-// destroyed.
-class Fake {
-public:
-    Fake(const QString& program, const QStringList& arguments) {
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(program, arguments);
-        while (process_.state() != QProcess::NotRunning && !process_.canReadLine()) {
-            if (!process_.waitForReadyRead(kStartTimeoutMs)) {
-                break;
-            }
-        }
-        ready_ = process_.readLine().trimmed() == "ready";
-    }
-    ~Fake() {
-        process_.terminate();
-        process_.waitForFinished(kStartTimeoutMs);
-    }
-    Fake(const Fake&) = delete;
-    Fake& operator=(const Fake&) = delete;
-
-    [[nodiscard]] bool ready() const { return ready_; }
-
-private:
-    QProcess process_;
-    bool ready_ = false;
-};
-
-// Standard error into a file while it lives, so that the lines the request writes there can be
-// read back.
-class CapturedStandardError {
-public:
-    explicit CapturedStandardError(const QString& path) : path_(path) {
-        std::fflush(stderr);
-        saved_ = ::dup(STDERR_FILENO);
-        const int file = ::open(QFile::encodeName(path).constData(),
-                                O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
-        if (saved_ >= 0 && file >= 0) {
-            ::dup2(file, STDERR_FILENO);
-        }
-        if (file >= 0) {
-            ::close(file);
-        }
-    }
-    ~CapturedStandardError() {
-        if (saved_ >= 0) {
-            ::dup2(saved_, STDERR_FILENO);
-            ::close(saved_);
-        }
-    }
-    CapturedStandardError(const CapturedStandardError&) = delete;
-    CapturedStandardError& operator=(const CapturedStandardError&) = delete;
-
-    // The lines written so far that come from the request.
-    [[nodiscard]] QStringList requestLines() const {
-        QFile file(path_);
-        if (!file.open(QIODevice::ReadOnly)) {
-            return {};
-        }
-        QStringList lines;
-        for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n')) {
-            if (line.startsWith(u"tumblin: ")) {
-                lines << line;
-            }
-        }
-        return lines;
-    }
-
-private:
-    QString path_;
-    int saved_ = -1;
-};
 
 // The calls a fake logged, the login manager's time stamps left out.
 QStringList recordedCalls(const QString& logPath) {
@@ -184,14 +112,14 @@ private slots:
         QVERIFY(dir_.isValid());
         const QString loginLog = dir_.filePath(QStringLiteral("login.log"));
         const QString sessionLog = dir_.filePath(QStringLiteral("session.log"));
-        const CapturedStandardError standardError(dir_.filePath(QStringLiteral("stderr")));
+        const StandardErrorCapture standardError(dir_.filePath(QStringLiteral("stderr")));
 
-        const Fake loginManager(QStringLiteral(TUMBLIN_FAKE_LOGIN_MANAGER),
-                                {QStringLiteral("--log"), loginLog});
+        const FakeService loginManager(QStringLiteral(TUMBLIN_FAKE_LOGIN_MANAGER),
+                                       {QStringLiteral("--log"), loginLog});
         QVERIFY(loginManager.ready());
-        std::unique_ptr<Fake> sessionManager;
+        std::unique_ptr<FakeService> sessionManager;
         if (!desktop.isEmpty()) {
-            sessionManager = std::make_unique<Fake>(
+            sessionManager = std::make_unique<FakeService>(
                 QStringLiteral(TUMBLIN_FAKE_SESSION_MANAGER),
                 QStringList{QStringLiteral("--desktop"), desktop, QStringLiteral("--log"),
                             sessionLog, QStringLiteral("--reply"), reply});
@@ -226,7 +154,7 @@ private slots:
         }
         QCOMPARE(recordedCalls(sessionLog), sessionCalls);
         QCOMPARE(recordedCalls(loginLog).size(), loginManagerAsked ? 1 : 0);
-        const QStringList lines = standardError.requestLines();
+        const QStringList lines = standardError.programLines();
         if (reported.isEmpty()) {
             QCOMPARE(lines, QStringList{});
         } else {

@@ -2,91 +2,33 @@
 // (tests/fake_session_manager) impersonating each desktop on a private bus. Run through
 // tests/private_bus.sh run --session, which makes one private bus both the session and the
 // system bus.
+#include "fake_service.hpp"
 #include "session_manager_power_off.hpp"
 #include "system_bus_guard.hpp"
+#include "unix_listener.hpp"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int kStartTimeoutMs = 10'000;
+using tumblin::testing::FakeService;
+using tumblin::testing::UnixListener;
 
-// The fake session manager of one desktop, serving on the session bus until destroyed.
-class FakeSessionManager {
+// The fake session manager of one desktop, on the session bus.
+class FakeSessionManager : public FakeService {
 public:
-    FakeSessionManager(const QString& desktop, const QString& logPath, const QString& reply) {
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(QStringLiteral(TUMBLIN_FAKE_SESSION_MANAGER),
-                       {QStringLiteral("--desktop"), desktop, QStringLiteral("--log"), logPath,
-                        QStringLiteral("--reply"), reply});
-        while (process_.state() != QProcess::NotRunning && !process_.canReadLine()) {
-            if (!process_.waitForReadyRead(kStartTimeoutMs)) {
-                break;
-            }
-        }
-        ready_ = process_.readLine().trimmed() == "ready";
-    }
-    ~FakeSessionManager() {
-        process_.terminate();
-        process_.waitForFinished(kStartTimeoutMs);
-    }
-    FakeSessionManager(const FakeSessionManager&) = delete;
-    FakeSessionManager& operator=(const FakeSessionManager&) = delete;
-
-    [[nodiscard]] bool ready() const { return ready_; }
-
-private:
-    QProcess process_;
-    bool ready_ = false;
-};
-
-// A socket that takes every connection and never says a word: a hung bus daemon.
-class SilentListener {
-public:
-    explicit SilentListener(const QString& path) : path_(path) {
-        QFile::remove(path);
-        const QByteArray name = QFile::encodeName(path);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        if (static_cast<std::size_t>(name.size()) >= sizeof(address.sun_path)) {
-            return;
-        }
-        std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
-        fd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        if (fd_ >= 0 &&
-            (::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-             ::listen(fd_, 16) != 0)) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-    ~SilentListener() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-            QFile::remove(path_);
-        }
-    }
-    SilentListener(const SilentListener&) = delete;
-    SilentListener& operator=(const SilentListener&) = delete;
-
-    [[nodiscard]] bool listening() const { return fd_ >= 0; }
-
-private:
-    QString path_;
-    int fd_ = -1;
+    FakeSessionManager(const QString& desktop, const QString& logPath, const QString& reply)
+        : FakeService(QStringLiteral(TUMBLIN_FAKE_SESSION_MANAGER),
+                      {QStringLiteral("--desktop"), desktop, QStringLiteral("--log"), logPath,
+                       QStringLiteral("--reply"), reply}) {}
 };
 
 QStringList recordedCalls(const QString& logPath) {
@@ -237,7 +179,7 @@ private slots:
     void withoutSessionManagerNothingIsAsked() {
         QFETCH(QString, bus);
         const QString socketPath = dir_.filePath(QStringLiteral("bus-socket"));
-        const SilentListener silent(socketPath);
+        const UnixListener silent(socketPath.toStdString(), 16);
         QVERIFY(silent.listening());
         std::string address = sessionBus_;
         if (bus == u"missing") {
