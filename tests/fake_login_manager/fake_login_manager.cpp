@@ -1,5 +1,7 @@
 #include "fake_login_manager.hpp"
 
+#include "private_bus_service.hpp"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -16,8 +18,6 @@ namespace tumblin::testing {
 namespace {
 
 constexpr auto kManagerInterface = "org.freedesktop.login1.Manager";
-// The bus answers at once; this only keeps a broken bus from holding the fake for good.
-constexpr int kLookupTimeoutMs = 10'000;
 
 // The real wall clock in milliseconds since the Unix epoch. The raw system call passes by a
 // libfaketime that may have been preloaded into this process along with the program under test,
@@ -70,11 +70,7 @@ bool FakeLoginManager::handleMessage(const QDBusMessage& message,
     }
     if (message.interface() == u"org.freedesktop.DBus.Introspectable" &&
         message.member() == u"Introspect") {
-        connection.send(message.createReply(
-            QStringLiteral("<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection "
-                           "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/"
-                           "introspect.dtd\">\n<node>") +
-            introspect(message.path()) + QStringLiteral("</node>\n")));
+        connection.send(message.createReply(introspectionDocument(introspect(message.path()))));
         return true;
     }
     // As logind does before it acts on a call: ask the bus who sent it. A caller that has left
@@ -110,26 +106,6 @@ bool FakeLoginManager::handleMessage(const QDBusMessage& message,
         break;
     }
     return true;
-}
-
-QDBusError FakeLoginManager::lookUpCaller(const QDBusMessage& message,
-                                          const QDBusConnection& connection) {
-    QDBusMessage lookup = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionCredentials"));
-    lookup << message.service();
-    const QDBusMessage answer = connection.call(lookup, QDBus::Block, kLookupTimeoutMs);
-    if (answer.type() == QDBusMessage::ErrorMessage) {
-        return QDBusError(answer);
-    }
-    const QVariantMap credentials = answer.arguments().isEmpty()
-                                        ? QVariantMap()
-                                        : qdbus_cast<QVariantMap>(answer.arguments().constFirst());
-    if (!credentials.contains(QStringLiteral("UnixUserID"))) {
-        return QDBusError(QDBusError::AccessDenied,
-                          QStringLiteral("the bus does not know the caller's user"));
-    }
-    return {};
 }
 
 void FakeLoginManager::record(const QDBusMessage& message) {

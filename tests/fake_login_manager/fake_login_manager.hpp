@@ -37,7 +37,6 @@ public:
 
 private:
     // The bus's error when it cannot say which Unix user sent the message, or no error.
-    static QDBusError lookUpCaller(const QDBusMessage& message, const QDBusConnection& connection);
     void record(const QDBusMessage& message);
 
     QFile& log_;

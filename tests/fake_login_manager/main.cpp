@@ -32,14 +32,11 @@
 // or for a usage error; 1 when the log cannot be opened, the bus cannot be reached or the name
 // is already owned; 0 when the bus goes away.
 #include "fake_login_manager.hpp"
-#include "system_bus_guard.hpp"
+#include "private_bus_service.hpp"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QRegularExpression>
-#include <QTimer>
 #include <cstdio>
 
 namespace {
@@ -47,17 +44,14 @@ namespace {
 constexpr auto kService = "org.freedesktop.login1";
 constexpr auto kPath = "/org/freedesktop/login1";
 
-int fail(int status, const QString& message) {
-    std::fprintf(stderr, "fake_login_manager: %s\n", qPrintable(message));
-    return status;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     using tumblin::testing::ReplyMode;
 
     QCoreApplication app(argc, argv);
+    tumblin::testing::PrivateBusService service(QStringLiteral("fake_login_manager"),
+                                                "DBUS_SYSTEM_BUS_ADDRESS");
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("A fake org.freedesktop.login1 on a private test bus."));
@@ -75,14 +69,15 @@ int main(int argc, char** argv) {
     parser.addOption(replyOption);
     parser.addOption(clockOption);
     if (!parser.parse(app.arguments())) {
-        return fail(2, parser.errorText());
+        return service.fail(2, parser.errorText());
     }
     if (parser.isSet(QStringLiteral("help"))) {
         parser.showHelp(0);
     }
     if (!parser.isSet(logOption) || !parser.positionalArguments().isEmpty()) {
-        return fail(2, QStringLiteral("usage: fake_login_manager --log FILE "
-                                      "[--reply ok|error[:NAME]|never] [--clock real|process]"));
+        return service.fail(
+            2, QStringLiteral("usage: fake_login_manager --log FILE "
+                              "[--reply ok|error[:NAME]|never] [--clock real|process]"));
     }
     const QString replyName = parser.value(replyOption);
     ReplyMode mode = ReplyMode::ok;
@@ -97,69 +92,29 @@ int main(int argc, char** argv) {
         static const QRegularExpression errorNamePattern(
             QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)+$"));
         if (!errorNamePattern.match(errorName).hasMatch()) {
-            return fail(2, QStringLiteral("\"%1\" is no D-Bus error name").arg(errorName));
+            return service.fail(2, QStringLiteral("\"%1\" is no D-Bus error name").arg(errorName));
         }
     } else if (replyName == u"never") {
         mode = ReplyMode::never;
     } else if (replyName != u"ok") {
-        return fail(
+        return service.fail(
             2, QStringLiteral("--reply must be ok, error or never, not \"%1\"").arg(replyName));
     }
     const QString clockName = parser.value(clockOption);
     if (clockName != u"real" && clockName != u"process") {
-        return fail(2,
-                    QStringLiteral("--clock must be real or process, not \"%1\"").arg(clockName));
+        return service.fail(
+            2, QStringLiteral("--clock must be real or process, not \"%1\"").arg(clockName));
     }
     const auto clock = clockName == u"process" ? tumblin::testing::LogClock::process
                                                : tumblin::testing::LogClock::real;
 
-    const QString address = qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS");
-    if (!tumblin::testing::isPrivateTestBusAddress(address)) {
-        return fail(2, QStringLiteral("refusing to run: DBUS_SYSTEM_BUS_ADDRESS \"%1\" is unset "
-                                      "or may be the machine's own system bus; start a private "
-                                      "bus (tests/private_bus.sh)")
-                           .arg(address));
+    if (const auto status = service.open(parser.value(logOption))) {
+        return *status;
     }
-
-    QFile log(parser.value(logOption));
-    if (!log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-        return fail(1, QStringLiteral("cannot open %1: %2").arg(log.fileName(), log.errorString()));
+    tumblin::testing::FakeLoginManager manager(service.log(), mode, clock, errorName);
+    if (const auto status =
+            service.publish(QLatin1String(kPath), &manager, {QLatin1String(kService)})) {
+        return *status;
     }
-
-    QDBusConnection bus =
-        QDBusConnection::connectToBus(address, QStringLiteral("fake_login_manager"));
-    if (!bus.isConnected()) {
-        return fail(
-            1, QStringLiteral("cannot connect to %1: %2").arg(address, bus.lastError().message()));
-    }
-    tumblin::testing::FakeLoginManager manager(log, mode, clock, errorName);
-    if (!bus.registerVirtualObject(QLatin1String(kPath), &manager)) {
-        return fail(1, QStringLiteral("cannot export %1").arg(QLatin1String(kPath)));
-    }
-    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> owned =
-        bus.interface()->registerService(QLatin1String(kService),
-                                         QDBusConnectionInterface::DontQueueService,
-                                         QDBusConnectionInterface::DontAllowReplacement);
-    if (!owned.isValid()) {
-        return fail(1, QStringLiteral("cannot own %1: %2")
-                           .arg(QLatin1String(kService), owned.error().message()));
-    }
-    if (owned.value() != QDBusConnectionInterface::ServiceRegistered) {
-        return fail(
-            1,
-            QStringLiteral("cannot own %1: it has an owner already").arg(QLatin1String(kService)));
-    }
-
-    std::fputs("ready\n", stdout);
-    std::fflush(stdout);
-
-    // Outlive no bus: a test that stops its bus leaves no fake behind.
-    QTimer busWatch;
-    QObject::connect(&busWatch, &QTimer::timeout, &app, [&bus] {
-        if (!bus.isConnected()) {
-            QCoreApplication::exit(0);
-        }
-    });
-    busWatch.start(500);
-    return QCoreApplication::exec();
+    return service.serve();
 }

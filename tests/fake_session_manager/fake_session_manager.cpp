@@ -1,5 +1,7 @@
 #include "fake_session_manager.hpp"
 
+#include "private_bus_service.hpp"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -121,11 +123,7 @@ bool FakeSessionManager::handleMessage(const QDBusMessage& message,
         return false;
     }
     if (message.interface() == u"org.freedesktop.DBus.Introspectable") {
-        connection.send(message.createReply(
-            QStringLiteral("<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection "
-                           "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/"
-                           "introspect.dtd\">\n<node>") +
-            introspect(message.path()) + QStringLiteral("</node>\n")));
+        connection.send(message.createReply(introspectionDocument(introspect(message.path()))));
         return true;
     }
     record(message);
@@ -158,11 +156,11 @@ bool FakeSessionManager::handleMessage(const QDBusMessage& message,
     }
     // Who asks: the real ones look the caller up (its Unix user, its session, its process)
     // before they end a session, and a caller that has gone cannot be looked up.
-    const QDBusReply<uint> user = connection.interface()->serviceUid(message.service());
-    if (!user.isValid()) {
+    const QDBusError unknownCaller = lookUpCaller(message, connection);
+    if (unknownCaller.isValid()) {
         reply(message.createErrorReply(QDBusError::AccessDenied,
                                        QStringLiteral("cannot look up the caller %1: %2")
-                                           .arg(message.service(), user.error().message())));
+                                           .arg(message.service(), unknownCaller.message())));
         return true;
     }
     if (!found->powersOff) {

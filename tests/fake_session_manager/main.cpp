@@ -32,30 +32,20 @@
 // machine's own system bus, or for a usage error; 1 when the log cannot be opened, the bus
 // cannot be reached or a name is owned already; 0 when the bus goes away.
 #include "fake_session_manager.hpp"
-#include "system_bus_guard.hpp"
+#include "private_bus_service.hpp"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QTimer>
 #include <cstdio>
 #include <map>
-
-namespace {
-
-int fail(int status, const QString& message) {
-    std::fprintf(stderr, "fake_session_manager: %s\n", qPrintable(message));
-    return status;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     using tumblin::testing::Desktop;
     using tumblin::testing::SessionReply;
 
     QCoreApplication app(argc, argv);
+    tumblin::testing::PrivateBusService service(QStringLiteral("fake_session_manager"),
+                                                "DBUS_SESSION_BUS_ADDRESS");
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("A fake desktop session manager on a private test bus."));
@@ -76,14 +66,14 @@ int main(int argc, char** argv) {
         "usage: fake_session_manager --desktop gnome|mate|kde|kde-legacy|xfce|lxqt --log FILE "
         "[--reply ok|error|never]");
     if (!parser.parse(app.arguments())) {
-        return fail(2, parser.errorText() + u'\n' + usage);
+        return service.fail(2, parser.errorText() + u'\n' + usage);
     }
     if (parser.isSet(QStringLiteral("help"))) {
         parser.showHelp(0);
     }
     if (!parser.isSet(logOption) || !parser.isSet(desktopOption) ||
         !parser.positionalArguments().isEmpty()) {
-        return fail(2, usage);
+        return service.fail(2, usage);
     }
     const std::map<QString, Desktop> desktops{{QStringLiteral("gnome"), Desktop::gnome},
                                               {QStringLiteral("mate"), Desktop::mate},
@@ -93,60 +83,25 @@ int main(int argc, char** argv) {
                                               {QStringLiteral("lxqt"), Desktop::lxqt}};
     const auto desktop = desktops.find(parser.value(desktopOption));
     if (desktop == desktops.end()) {
-        return fail(2, QStringLiteral("unknown desktop \"%1\"\n").arg(parser.value(desktopOption)) +
-                           usage);
+        return service.fail(
+            2, QStringLiteral("unknown desktop \"%1\"\n").arg(parser.value(desktopOption)) + usage);
     }
     const std::map<QString, SessionReply> replies{{QStringLiteral("ok"), SessionReply::ok},
                                                   {QStringLiteral("error"), SessionReply::error},
                                                   {QStringLiteral("never"), SessionReply::never}};
     const auto reply = replies.find(parser.value(replyOption));
     if (reply == replies.end()) {
-        return fail(2, QStringLiteral("--reply must be ok, error or never, not \"%1\"")
-                           .arg(parser.value(replyOption)));
+        return service.fail(2, QStringLiteral("--reply must be ok, error or never, not \"%1\"")
+                                   .arg(parser.value(replyOption)));
     }
 
-    const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
-    if (!tumblin::testing::isPrivateTestBusAddress(address)) {
-        return fail(2, QStringLiteral("refusing to run: DBUS_SESSION_BUS_ADDRESS \"%1\" is unset "
-                                      "or may be the machine's own system bus; start a private "
-                                      "bus (tests/private_bus.sh)")
-                           .arg(address));
-    }
-
-    QFile log(parser.value(logOption));
-    if (!log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-        return fail(1, QStringLiteral("cannot open %1: %2").arg(log.fileName(), log.errorString()));
-    }
-    QDBusConnection bus =
-        QDBusConnection::connectToBus(address, QStringLiteral("fake_session_manager"));
-    if (!bus.isConnected()) {
-        return fail(
-            1, QStringLiteral("cannot connect to %1: %2").arg(address, bus.lastError().message()));
+    if (const auto status = service.open(parser.value(logOption))) {
+        return *status;
     }
     const tumblin::testing::SessionManagerShape shape = tumblin::testing::shapeOf(desktop->second);
-    tumblin::testing::FakeSessionManager manager(log, shape, reply->second);
-    if (!bus.registerVirtualObject(shape.path, &manager)) {
-        return fail(1, QStringLiteral("cannot export %1").arg(shape.path));
+    tumblin::testing::FakeSessionManager manager(service.log(), shape, reply->second);
+    if (const auto status = service.publish(shape.path, &manager, shape.names)) {
+        return *status;
     }
-    for (const QString& name : shape.names) {
-        const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> owned =
-            bus.interface()->registerService(name, QDBusConnectionInterface::DontQueueService,
-                                             QDBusConnectionInterface::DontAllowReplacement);
-        if (!owned.isValid() || owned.value() != QDBusConnectionInterface::ServiceRegistered) {
-            return fail(1, QStringLiteral("cannot own %1").arg(name));
-        }
-    }
-
-    std::fputs("ready\n", stdout);
-    std::fflush(stdout);
-
-    // Outlive no bus: a test that stops its bus leaves no fake behind.
-    QTimer busWatch;
-    QObject::connect(&busWatch, &QTimer::timeout, &app, [&bus] {
-        if (!bus.isConnected()) {
-            QCoreApplication::exit(0);
-        }
-    });
-    busWatch.start(500);
-    return QCoreApplication::exec();
+    return service.serve();
 }
