@@ -7,19 +7,17 @@
 # sanitizer report when it is the sanitize build.
 source "$(dirname "$0")/session.sh"
 
-sources_root="$(cd "$(dirname "$0")/../.." && pwd)"
+source "$(dirname "$0")/armed_program.sh"
 
-# The switch's middle, in client coordinates.
-switch_x=284
-switch_y=67
-
-# The program under the sanitizers, when it is the sanitize build: leaks are looked for at exit,
-# with whole allocation stacks so that tests/lsan.supp can name them.
+# Qt ends the process with exit() from inside its event handling when the display goes, so
+# nothing has been torn down and everything still allocated (fontconfig's set, Qt's own state)
+# is live at exit: a leak report there would say nothing. AddressSanitizer and UBSan still watch
+# the whole exit, which is where the crash was; leaks are checked on ordinary ends
+# (tests/desktop/leak_test.sh).
 app_start_checked() {
     local checked=()
     if ldd "$TUMBLIN" | grep -q libasan; then
-        checked=(env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=1:fast_unwind_on_malloc=0:malloc_context_size=64"
-            "LSAN_OPTIONS=suppressions=$sources_root/tests/lsan.supp:print_suppressions=0")
+        checked=(env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0")
     fi
     app_start "${checked[@]}"
 }
