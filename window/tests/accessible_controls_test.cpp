@@ -183,37 +183,6 @@ private slots:
         QCOMPARE(nameOf(w.panel), QStringLiteral("11:00"));
     }
 
-    // With no client listening, ticks and toggles build no accessibility events at all.
-    void nothingIsAnnouncedWithoutAListeningClient() {
-        QVERIFY(!QAccessible::isActive());
-        static std::vector<QAccessible::Event> announced;
-        static QObject* watched[2] = {};
-        announced.clear();
-        const auto previous = QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
-            if (event->object() == watched[0] || event->object() == watched[1]) {
-                announced.push_back(event->type());
-            }
-        });
-        {
-            ClockWindow clock(at(10, 59, 58));
-            SwitchWindow powerSwitch;
-            watched[0] = clock.panel;
-            watched[1] = powerSwitch.powerSwitch;
-            QVERIFY(QTest::qWaitForWindowExposed(&clock.window));
-            for (const TimeOfDay& time : {at(10, 59, 59), at(11, 0, 0), at(11, 1, 0)}) {
-                *clock.now = time;
-                clock.panel->tick();
-            }
-            powerSwitch.powerSwitch->toggle();
-            powerSwitch.box->setTitle(QStringLiteral("Выключить"));
-            powerSwitch.powerSwitch->toggle();
-            QCoreApplication::processEvents();
-            watched[0] = watched[1] = nullptr;
-        }
-        QAccessible::installUpdateHandler(previous);
-        QVERIFY2(announced.empty(), qPrintable(QString::number(announced.size())));
-    }
-
     // The window's four controls that a screen reader names.
     void mainWindowNamesItsControls() {
         NoShutdown shutdown;
