@@ -174,7 +174,7 @@ watch_clock_over() {
     turn_ms=$(date -d "2027-03-01 $after:00 UTC" +%s%3N)
     desktop_start --session-bus
     accessibility_start
-    sim_clock_start "@$((turn_ms / 1000 - 40))"
+    sim_clock_start "@$((turn_ms / 1000 - 20))"
     app_start "${SIM_ENV[@]}"
     screen_reader application 20 >/dev/null ||
         fail "the program did not appear on the accessibility bus"
