@@ -8,8 +8,9 @@ Debian's python3-gi with gir1.2-atspi-2.0; run with the system's /usr/bin/python
   screen_reader.py PID controls
       one line per node of every window of the program: depth, role, name, states, text
   screen_reader.py PID action ROLE NAME ACTION [--watch SECONDS EVENT...]
-      does the named action of the first node with that role and name; prints how long the call
-      took, then, with --watch, every event of the program of those types for SECONDS
+      does the named action of the first node with that role and name and prints how long the
+      call took; with --watch it listens first, and prints the program's events of those types
+      for SECONDS after the call
   screen_reader.py PID watch SECONDS EVENT...
       the program's events of those types for SECONDS
 
