@@ -1,8 +1,10 @@
 #include "clock_panel.hpp"
 
+#include "clock_panel_accessible.hpp"
 #include "local_time.hpp"
 #include "time_separator.hpp"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPaintEvent>
@@ -50,7 +52,9 @@ ClockPanel::ClockPanel(QWidget* parent)
     setFont(defaultFont());
     prepareGlyphs();
     layOutCells();
-    rememberTime();
+    const TimeOfDay now = now_();
+    shown_ = {now.hour, now.minute, now.second};
+    ClockPanelAccessible::install();
 
     alarm_.onAlarm = [this] { emit onAlarm(); };
     ticker_.setSingleShot(true);
@@ -81,9 +85,12 @@ void ClockPanel::setTimeSource(AlarmClock::TimeSource now) {
 
 void ClockPanel::setSeparatorSource(AlarmClock::SeparatorSource separator) {
     separator_ = std::move(separator);
-    readSeparator();
+    const bool separatorChanged = readSeparator();
     prepareGlyphs();
     update();
+    if (separatorChanged) {
+        announceShownText();
+    }
 }
 
 void ClockPanel::setTicking(bool ticking) {
@@ -112,10 +119,9 @@ void ClockPanel::updateFace() {
     shown_ = {now.hour, now.minute, now.second};
     // repaint, not update: the tick draws at once instead of waiting for the event loop, and
     // names only the cells that changed.
-    if (minuteChanged && secondChanged) {
-        repaint(minuteAndSecondCells_);
-    } else if (minuteChanged) {
-        repaint(minuteCells_);
+    if (minuteChanged) {
+        repaint(secondChanged ? minuteAndSecondCells_ : minuteCells_);
+        announceShownText();
     } else if (secondChanged) {
         repaint(secondCells_);
     }
@@ -123,11 +129,36 @@ void ClockPanel::updateFace() {
 
 void ClockPanel::rememberTime() {
     const TimeOfDay now = now_();
+    const bool minuteChanged = now.hour != shown_.hour || now.minute != shown_.minute;
     shown_ = {now.hour, now.minute, now.second};
+    if (minuteChanged) {
+        announceShownText();
+    }
 }
 
-void ClockPanel::readSeparator() {
-    separatorText_ = firstCharacterOf(separator_());
+QString ClockPanel::shownHourAndMinute() const {
+    return QStringLiteral("%1%2%3")
+        .arg(shown_.hour, 2, 10, QLatin1Char('0'))
+        .arg(separatorText_)
+        .arg(shown_.minute, 2, 10, QLatin1Char('0'));
+}
+
+// Built only while a client listens, so that without one a tick costs nothing more.
+void ClockPanel::announceShownText() {
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    QAccessibleEvent event(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+}
+
+bool ClockPanel::readSeparator() {
+    QString separator = firstCharacterOf(separator_());
+    if (separator == separatorText_) {
+        return false;
+    }
+    separatorText_ = std::move(separator);
+    return true;
 }
 
 void ClockPanel::prepareGlyphs() {
@@ -249,12 +280,16 @@ void ClockPanel::changeEvent(QEvent* event) {
         layOutCells();
         update();
         break;
-    case QEvent::LocaleChange:
+    case QEvent::LocaleChange: {
         // The regional settings changed: take their separator and draw the whole face anew.
-        readSeparator();
+        const bool separatorChanged = readSeparator();
         prepareGlyphs();
         update();
+        if (separatorChanged) {
+            announceShownText();
+        }
         break;
+    }
     default:
         break;
     }

@@ -21,6 +21,10 @@ namespace tumblin {
 // The face remembers the hour, minute and second it last drew. A paint of the whole panel reads
 // the time afresh and draws everything; a tick draws at once only the cells of the minute and
 // the second that changed, or the whole face when the hour changed.
+//
+// Assistive technology reads the panel as a label whose text is the time shown, to the minute
+// (ClockPanelAccessible). While a client listens, it is told of a new text when the shown minute
+// changes, not at every second, so that a screen reader is not flooded.
 class ClockPanel : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +35,10 @@ public:
     explicit ClockPanel(QWidget* parent = nullptr);
 
     [[nodiscard]] AlarmClock& alarm() { return alarm_; }
+
+    // The hour and the minute that the face shows, two digits each with the separator between
+    // them ("19:05"), from what the face last drew.
+    [[nodiscard]] QString shownHourAndMinute() const;
 
     // Where the time of day and the time separator come from; the system's by default. A new
     // separator source is read at once and the face repainted.
@@ -67,7 +75,9 @@ private:
 
     void updateFace();
     void rememberTime();
-    void readSeparator();
+    void announceShownText();
+    // Whether the separator differs from the one the face had.
+    bool readSeparator();
     void prepareGlyphs();
     void layOutCells();
     [[nodiscard]] int glyphOfCell(int cell) const;

@@ -2,7 +2,9 @@
 
 #include "glyph_off.xpm"
 #include "glyph_on.xpm"
+#include "power_switch_accessible.hpp"
 
+#include <QAccessible>
 #include <QBitmap>
 #include <QColor>
 #include <QImage>
@@ -10,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygon>
+#include <QScopeGuard>
 #include <cstdint>
 
 namespace tumblin {
@@ -23,6 +26,7 @@ constexpr std::uint16_t kCtrlBit = 0x4000;
 constexpr std::uint16_t kAltBit = 0x8000;
 // Ctrl+Alt+Z; Space, the usual toggle key of such a switch, deliberately does nothing.
 constexpr std::uint16_t kToggleKey = kCtrlBit | kAltBit | 0x5A;
+constexpr QKeyCombination kToggleCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_Z);
 
 // For letters, digits and Space, Qt's key codes are the keyboard's virtual-key codes. A key
 // code that does not fit in the low byte makes the whole code 0, which matches no shortcut.
@@ -43,7 +47,8 @@ constexpr std::uint16_t shortcutCode(int key, Qt::KeyboardModifiers modifiers) {
     return code;
 }
 
-static_assert(shortcutCode(Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier) == kToggleKey);
+static_assert(shortcutCode(kToggleCombination.key(), kToggleCombination.keyboardModifiers()) ==
+              kToggleKey);
 
 bool isToggleKey(const QKeyEvent& event) {
     return shortcutCode(event.key(), event.modifiers()) == kToggleKey;
@@ -97,6 +102,11 @@ PowerSwitch::PowerSwitch(QWidget* parent)
     // Tab reaches the switch; a left press focuses it in mousePressEvent, before toggling.
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    PowerSwitchAccessible::install();
+}
+
+QKeySequence PowerSwitch::toggleKeySequence() {
+    return QKeySequence(kToggleCombination);
 }
 
 QRect PowerSwitch::glyphArea() const {
@@ -111,11 +121,45 @@ void PowerSwitch::setStateOn(bool on) {
     const QRect before = glyphArea();
     stateOn_ = on;
     update(before | glyphArea());
+    announceState();
+    // The handlers may rewrite the caption that names the switch; a listening client is told
+    // of the new name once they are done, also when one of them fails.
+    const bool listened = QAccessible::isActive();
+    const QString nameBefore = listened ? accessibleNameNow() : QString();
+    const auto announceRename = qScopeGuard([&] {
+        if (listened && accessibleNameNow() != nameBefore) {
+            QAccessibleEvent renamed(this, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&renamed);
+        }
+    });
     if (on) {
         emit onOn();
     } else {
         emit onOff();
     }
+}
+
+void PowerSwitch::click() {
+    if ((focusPolicy() & Qt::TabFocus) != 0) {
+        setFocus(Qt::MouseFocusReason);
+    }
+    toggle();
+}
+
+// Built only while a client listens, so that without one a toggle costs nothing more.
+void PowerSwitch::announceState() {
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+QString PowerSwitch::accessibleNameNow() {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(this);
+    return accessible != nullptr ? accessible->text(QAccessible::Name) : QString();
 }
 
 bool PowerSwitch::event(QEvent* event) {
@@ -144,10 +188,7 @@ void PowerSwitch::mousePressEvent(QMouseEvent* event) {
         return;
     }
     event->accept();
-    if ((focusPolicy() & Qt::TabFocus) != 0) {
-        setFocus(Qt::MouseFocusReason);
-    }
-    toggle();
+    click();
 }
 
 // The second press of a double click arrives as a double-click event; it toggles like the first.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QPixmap>
 #include <QWidget>
 
@@ -9,6 +10,10 @@ namespace tumblin {
 // anywhere in its area, or Ctrl+Alt+Z while it has the focus. Each change raises exactly one of
 // onOn or onOff, after the new state is stored and its repaint requested; an exception from a
 // handler passes out to the caller and the new state stands.
+//
+// Assistive technology sees a toggle button named by the caption of the switch's group box
+// (PowerSwitchAccessible); while a client listens, each change of state is announced to it, and
+// so is the new name when a handler has changed that caption.
 class PowerSwitch : public QWidget {
     Q_OBJECT
     Q_PROPERTY(bool stateOn READ stateOn WRITE setStateOn)
@@ -20,6 +25,11 @@ public:
     // announced.
     void setStateOn(bool on);
     void toggle() { setStateOn(!stateOn_); }
+    // What a left press does: the switch takes the focus if it is a tab stop, then toggles.
+    void click();
+
+    // Ctrl+Alt+Z, the key combination that toggles the switch while it has the focus.
+    [[nodiscard]] static QKeySequence toggleKeySequence();
 
 signals:
     void onOn();
@@ -38,6 +48,8 @@ private:
     [[nodiscard]] const QPixmap& glyph() const { return stateOn_ ? glyphOn_ : glyphOff_; }
     // Where the current picture lies: centred, the halves of the differences rounded towards 0.
     [[nodiscard]] QRect glyphArea() const;
+    void announceState();
+    [[nodiscard]] QString accessibleNameNow();
 
     bool stateOn_ = false;
     QPixmap glyphOff_;

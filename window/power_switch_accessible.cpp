@@ -1,0 +1,74 @@
+#include "power_switch_accessible.hpp"
+
+#include "power_switch.hpp"
+
+namespace tumblin {
+
+namespace {
+
+QAccessibleInterface* accessibleFor(const QString& className, QObject* object) {
+    if (className == QLatin1String(PowerSwitch::staticMetaObject.className())) {
+        if (auto* powerSwitch = qobject_cast<PowerSwitch*>(object)) {
+            return new PowerSwitchAccessible(powerSwitch);
+        }
+    }
+    return nullptr;
+}
+
+bool flipsTheSwitch(const QString& actionName) {
+    return actionName == QAccessibleActionInterface::pressAction() ||
+           actionName == QAccessibleActionInterface::toggleAction();
+}
+
+} // namespace
+
+// A toggle button, in the role Qt gives its own checkable buttons: Qt has no role of its own for
+// them, and its AT-SPI bridge reads a plain button as a push button, whose checked state screen
+// readers do not tell. The name is left to QAccessibleWidget: a control without an accessible
+// name of its own is named after the title of the group box it sits in, and the switch's group
+// box names the switch's next action.
+PowerSwitchAccessible::PowerSwitchAccessible(PowerSwitch* powerSwitch)
+    : QAccessibleWidget(powerSwitch, QAccessible::CheckBox) {}
+
+void PowerSwitchAccessible::install() {
+    static const bool installed = [] {
+        QAccessible::installFactory(&accessibleFor);
+        return true;
+    }();
+    static_cast<void>(installed);
+}
+
+PowerSwitch* PowerSwitchAccessible::powerSwitch() const {
+    return static_cast<PowerSwitch*>(widget());
+}
+
+QAccessible::State PowerSwitchAccessible::state() const {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.checkable = true;
+    state.checked = powerSwitch()->stateOn();
+    return state;
+}
+
+QStringList PowerSwitchAccessible::actionNames() const {
+    return QStringList{pressAction(), toggleAction()} + QAccessibleWidget::actionNames();
+}
+
+void PowerSwitchAccessible::doAction(const QString& actionName) {
+    if (flipsTheSwitch(actionName)) {
+        // From the event loop, as a click comes: the client waits for this call to return, and
+        // a handler may show the modal error box, which would keep the screen reader waiting
+        // (and unable to read the box) until the user dismissed it.
+        QMetaObject::invokeMethod(powerSwitch(), &PowerSwitch::click, Qt::QueuedConnection);
+        return;
+    }
+    QAccessibleWidget::doAction(actionName);
+}
+
+QStringList PowerSwitchAccessible::keyBindingsForAction(const QString& actionName) const {
+    if (flipsTheSwitch(actionName)) {
+        return {PowerSwitch::toggleKeySequence().toString(QKeySequence::NativeText)};
+    }
+    return QAccessibleWidget::keyBindingsForAction(actionName);
+}
+
+} // namespace tumblin
