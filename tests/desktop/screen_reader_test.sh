@@ -27,7 +27,14 @@ start_read() {
 # controls_now: the program's tree, one node a line (depth, role, name, states, text), into
 # controls.txt.
 controls_now() {
-    screen_reader controls >"$DESKTOP_DIR/controls.txt" || fail "the tree could not be read"
+    controls_read || fail "the tree could not be read"
+}
+
+# controls_read: the same for the checks that wait_until repeats, which must not end the test
+# (silently: wait_until hides their output) when one reading meets a window that is just
+# appearing or going away; the next reading is made on the settled tree.
+controls_read() {
+    screen_reader controls >"$DESKTOP_DIR/controls.txt"
 }
 
 # control ROLE NAME: the line of that node in controls.txt; fails when there is none.
@@ -50,7 +57,7 @@ switch_role="check box"
 
 # switch_reads NAME CHECKED: the switch is named NAME and checked (yes) or not (no).
 switch_reads() {
-    controls_now
+    controls_read || return 1
     control "$switch_role" "$1" >/dev/null || return 1
     if [[ "$2" == yes ]]; then has_state "$switch_role" "$1" checked; else
         lacks_state "$switch_role" "$1" checked; fi
@@ -124,14 +131,14 @@ $(cat "$DESKTOP_DIR/controls.txt")"
 
 # alert_reads TEXT: the program has an alert or dialog whose label reads TEXT.
 alert_reads() {
-    controls_now
+    controls_read || return 1
     awk -F '\t' -v text="$1" '$1 == 1 { inbox = ($2 == "alert" || $2 == "dialog") }
         inbox && $2 == "label" && $3 == text { found = 1 } END { exit !found }' \
         "$DESKTOP_DIR/controls.txt"
 }
 
 no_alert() {
-    controls_now
+    controls_read || return 1
     ! awk -F '\t' '$1 == 1 && ($2 == "alert" || $2 == "dialog")' "$DESKTOP_DIR/controls.txt" |
         grep -q .
 }
