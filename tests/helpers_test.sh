@@ -25,17 +25,21 @@ check() { # check DESCRIPTION COMMAND...
 # run: the command's status comes back, the bus answers inside and is gone afterwards.
 inside='dbus-send --system --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
     org.freedesktop.DBus.Peer.Ping >/dev/null || exit 99
-echo "$PRIVATE_BUS_PID ${DBUS_SYSTEM_BUS_ADDRESS#unix:path=}" >"$0"
+echo "${DBUS_SYSTEM_BUS_ADDRESS#unix:path=}" >"$0"
 [[ "$DBUS_SYSTEM_BUS_ADDRESS" == "$PRIVATE_BUS_ADDRESS" ]] || exit 98
 [[ "$DBUS_SESSION_BUS_ADDRESS" == unix:path=/nonexistent/* ]] || exit 97
 exit 7'
 "$bus_script" run -- bash -c "$inside" "$work/seen"
 status=$?
 check "run returns the command's status ($status)" test "$status" -eq 7
-read -r pid socket <"$work/seen"
+read -r socket <"$work/seen"
 socket=${socket%%,*}
-check "run stops its bus" bash -c "! kill -0 $pid 2>/dev/null"
+check "run stops its bus" bash -c "! pgrep -f 'address=unix:path=$socket\$' >/dev/null"
 check "run removes its socket" test ! -e "$socket"
+# A command on a private bus may start a private bus of its own, which replaces the first for it.
+nested='"$0" run -- bash -c '\''[[ "$DBUS_SYSTEM_BUS_ADDRESS" != "$0" ]]'\'' "$DBUS_SYSTEM_BUS_ADDRESS"'
+"$bus_script" run -- bash -c "$nested" "$bus_script" >/dev/null 2>&1
+check "a private bus inside a private bus starts" test $? -eq 0
 
 "$bus_script" run --session -- bash -c '[[ "$DBUS_SESSION_BUS_ADDRESS" == "$DBUS_SYSTEM_BUS_ADDRESS" ]]'
 check "run --session exports the session bus too" test $? -eq 0
@@ -48,11 +52,12 @@ check "run fails with 125 when the bus cannot start" test $? -eq 125
 (
     source "$bus_script"
     private_bus_start || exit 1
-    bash -c '[[ -n "$PRIVATE_BUS_PID" && "$DBUS_SYSTEM_BUS_ADDRESS" == "$PRIVATE_BUS_ADDRESS" ]]' || exit 2
-    pid=$PRIVATE_BUS_PID
+    bash -c '[[ "$DBUS_SYSTEM_BUS_ADDRESS" == "$PRIVATE_BUS_ADDRESS" ]]' || exit 2
+    pid=$private_bus_pid
+    private_bus_start 2>/dev/null && exit 3
     private_bus_stop
     private_bus_stop
-    ! kill -0 "$pid" 2>/dev/null && [[ -z "${PRIVATE_BUS_PID:-}" ]]
+    ! kill -0 "$pid" 2>/dev/null && [[ -z "${private_bus_pid:-}" ]]
 )
 check "sourced start and stop" test $? -eq 0
 

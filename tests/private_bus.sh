@@ -15,8 +15,9 @@
 #   ...                                              # the bus runs here
 #   private_bus_stop                                 # safe to call twice
 #     private_bus_start exports DBUS_SYSTEM_BUS_ADDRESS (and with --session
-#     DBUS_SESSION_BUS_ADDRESS), PRIVATE_BUS_ADDRESS (the same address) and PRIVATE_BUS_PID,
-#     and sets an EXIT trap that calls private_bus_stop. A script with an EXIT trap of its own
+#     DBUS_SESSION_BUS_ADDRESS) and PRIVATE_BUS_ADDRESS (the same address), keeps the daemon's
+#     pid in private_bus_pid (not exported: a test run under a private bus may start one of its
+#     own), and sets an EXIT trap that calls private_bus_stop. A script with an EXIT trap of its own
 #     must set it before private_bus_start (which then leaves it alone) and call
 #     private_bus_stop from it.
 #
@@ -46,8 +47,8 @@ private_bus_start() {
         esac
         shift
     done
-    if [[ -n "${PRIVATE_BUS_PID:-}" ]]; then
-        echo "private_bus_start: a bus is already running (pid $PRIVATE_BUS_PID)" >&2
+    if [[ -n "${private_bus_pid:-}" ]]; then
+        echo "private_bus_start: a bus is already running (pid $private_bus_pid)" >&2
         return 1
     fi
     command -v dbus-daemon >/dev/null || {
@@ -61,7 +62,7 @@ private_bus_start() {
 
     env -u LD_PRELOAD dbus-daemon --nofork --nopidfile --config-file="$private_bus_conf" \
         --address="unix:path=$socket" --print-address=3 3>"$address_file" </dev/null 2>"$private_bus_dir/daemon.log" &
-    PRIVATE_BUS_PID=$!
+    private_bus_pid=$!
     if [[ -z "$(trap -p EXIT)" ]]; then
         trap private_bus_stop EXIT
     fi
@@ -71,7 +72,7 @@ private_bus_start() {
     for ((tries = 0; tries < 200; ++tries)); do
         if [[ -s "$address_file" ]]; then
             PRIVATE_BUS_ADDRESS=$(head -n 1 "$address_file")
-            export PRIVATE_BUS_ADDRESS PRIVATE_BUS_PID
+            export PRIVATE_BUS_ADDRESS
             export DBUS_SYSTEM_BUS_ADDRESS="$PRIVATE_BUS_ADDRESS"
             if ((export_session)); then
                 export DBUS_SESSION_BUS_ADDRESS="$PRIVATE_BUS_ADDRESS"
@@ -80,7 +81,7 @@ private_bus_start() {
             fi
             return 0
         fi
-        kill -0 "$PRIVATE_BUS_PID" 2>/dev/null || break
+        kill -0 "$private_bus_pid" 2>/dev/null || break
         sleep 0.05
     done
     echo "private_bus_start: dbus-daemon did not start:" >&2
@@ -90,14 +91,14 @@ private_bus_start() {
 }
 
 private_bus_stop() {
-    if [[ -n "${PRIVATE_BUS_PID:-}" ]]; then
-        kill "$PRIVATE_BUS_PID" 2>/dev/null || true
-        wait "$PRIVATE_BUS_PID" 2>/dev/null || true
+    if [[ -n "${private_bus_pid:-}" ]]; then
+        kill "$private_bus_pid" 2>/dev/null || true
+        wait "$private_bus_pid" 2>/dev/null || true
     fi
     if [[ -n "${private_bus_dir:-}" ]]; then
         rm -rf "$private_bus_dir"
     fi
-    unset PRIVATE_BUS_PID PRIVATE_BUS_ADDRESS private_bus_dir
+    unset private_bus_pid PRIVATE_BUS_ADDRESS private_bus_dir
     return 0
 }
 

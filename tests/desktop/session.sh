@@ -56,6 +56,21 @@ window_state_dump() {
     ((${#desktop_pids[@]} == 0)) || ps -o pid,stat,args -p "${desktop_pids[*]}"
 }
 
+# at_desktop_exit COMMAND: runs COMMAND when the test ends, before the desktop is stopped, the
+# last one added first. The one EXIT trap is the desktop's; nothing replaces it.
+desktop_exit_hooks=()
+at_desktop_exit() {
+    desktop_exit_hooks+=("$1")
+}
+
+desktop_exit() {
+    local i
+    for ((i = ${#desktop_exit_hooks[@]} - 1; i >= 0; i--)); do
+        eval "${desktop_exit_hooks[i]}" || true
+    done
+    desktop_stop
+}
+
 desktop_stop() {
     local i
     for ((i = ${#desktop_pids[@]} - 1; i >= 0; i--)); do
@@ -96,7 +111,7 @@ holds() {
 desktop_prepare() {
     [[ -z "${desktop_prepared:-}" ]] || return 0
     desktop_prepared=1
-    trap desktop_stop EXIT
+    trap desktop_exit EXIT
     DESKTOP_DIR=$(mktemp -d)
     export DESKTOP_DIR
     # Never the machine's own buses.

@@ -98,7 +98,7 @@ sim_clock_start "@$((alarm_ms / 1000 - 60))"
 xfce_stop() {
     [[ -z "${XFCE_PID:-}" ]] || pkill -s "$XFCE_PID" 2>/dev/null || true
 }
-trap 'xfce_stop; sim_clock_stop; desktop_stop' EXIT
+at_desktop_exit xfce_stop
 app_start "${SIM_ENV[@]}"
 arm_program 14 30
 sim_set_ms $((alarm_ms - 2000))

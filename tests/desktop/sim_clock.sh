@@ -63,7 +63,7 @@ sim_clock_start() {
     sleep 0.1
     kill -0 "$sim_anchor_pid" 2>/dev/null || fail "the clock's anchor process has ended"
     SIM_ENV+=(FAKETIME_SHARED="/faketime_sem_$sim_anchor_pid /faketime_shm_$sim_anchor_pid")
-    trap 'sim_clock_stop; desktop_stop' EXIT
+    at_desktop_exit sim_clock_stop
     sim_clock_confirm "$start_ms" "$now_ms"
 }
 
