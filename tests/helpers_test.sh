@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2016 # the scripts handed to bash -c expand in that shell, not here
 # The interfaces that the desktop tests rely on: tests/private_bus.sh, the fake login manager
 # and the fake session manager, as their header comments describe them.
 #   tests/helpers_test.sh PATH-TO-fake_login_manager PATH-TO-fake_session_manager
@@ -50,6 +51,7 @@ check "run fails with 125 when the bus cannot start" test $? -eq 125
 
 # Sourced: start and stop, with the variables exported to children.
 (
+    # shellcheck source=tests/private_bus.sh
     source "$bus_script"
     private_bus_start || exit 1
     bash -c '[[ "$DBUS_SYSTEM_BUS_ADDRESS" == "$PRIVATE_BUS_ADDRESS" ]]' || exit 2
@@ -135,10 +137,12 @@ done
 
 # A fake whose bus goes away ends by itself.
 (
+    # shellcheck source=tests/private_bus.sh
     source "$bus_script"
     private_bus_start || exit 1
     coproc FAKE { exec "$fake" --log "$work/gone.log"; }
     IFS= read -r -t 10 line <&"${FAKE[0]}" && [[ "$line" == ready ]] || exit 2
+    # shellcheck disable=SC2153 # FAKE_PID is the coproc's
     fake_pid=$FAKE_PID
     private_bus_stop
     for ((i = 0; i < 100; ++i)); do

@@ -116,6 +116,7 @@ private_bus_run() {
     local command_pid=""
     # A signal stops the command as well as the bus; bash runs a trap only between commands,
     # so the command runs in the background (keeping our stdin) and we wait for it.
+    # shellcheck disable=SC2317 # run by the traps below
     private_bus_run_interrupted() {
         [[ -z "$command_pid" ]] || kill "$command_pid" 2>/dev/null || true
         private_bus_stop

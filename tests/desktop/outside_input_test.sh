@@ -150,6 +150,7 @@ case_pasted_controls() {
     done
     # Blanks and a hexadecimal number pasted in are a number like typed ones: it arms.
     xdotool key Tab
+    # shellcheck disable=SC2016 # the text itself, a dollar sign and all
     set_clipboard '   $17'
     xdotool key ctrl+v
     local before
@@ -167,7 +168,7 @@ window_facts() {
     read -r left _ top _ < <(xprop -id "$APP_WINDOW" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
     echo "caption: $(window_title "$APP_WINDOW")"
     echo "taskbar text: $(window_title "$APP_WINDOW" _NET_WM_ICON_NAME)"
-    echo "$(xprop -id "$APP_WINDOW" WM_CLASS)"
+    xprop -id "$APP_WINDOW" WM_CLASS
     echo "frame corner: $((x - left)),$((y - top))"
     echo "client area: $(client_size "$APP_WINDOW")"
 }

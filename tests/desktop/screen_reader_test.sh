@@ -10,12 +10,12 @@ source "$(dirname "$0")/sim_clock.sh"
 source "$(dirname "$0")/armed_program.sh"
 source "$(dirname "$0")/accessibility.sh"
 
-# Starts the program with the accessibility bus (and whatever prefix is given), and checks that
-# the client sees the program's application node: the bridge really is on.
+# Starts the program with the accessibility bus, and checks that the client sees the program's
+# application node: the bridge really is on.
 start_read() {
     desktop_start --session-bus
     accessibility_start
-    app_start "$@"
+    app_start
     screen_reader application 20 >"$DESKTOP_DIR/application.txt" ||
         fail "the program did not appear on the accessibility bus"
     controls_now

@@ -179,7 +179,8 @@ display_and_window_manager_start() {
         {lock_fd}>&- 2>>"$DESKTOP_DIR/xvfb.log" &
     xvfb=$!
     if wait_until 10 test -s "$DESKTOP_DIR/display"; then
-        export DISPLAY=":$(cat "$DESKTOP_DIR/display")"
+        DISPLAY=":$(cat "$DESKTOP_DIR/display")"
+        export DISPLAY
         wait_until 10 xdpyinfo && answered=1
     fi
     exec {lock_fd}>&-

@@ -134,7 +134,7 @@ sim_sleep_until_ms() {
     local now_ms
     while now_ms=$(sim_now_ms) && ((now_ms < $1)); do
         # Sleep most of the real time that is left, at least 10 ms.
-        local left_ms=$((($1 - now_ms) / ${sim_rate%%.*} * 3 / 4))
+        local left_ms=$((($1 - now_ms) * 3 / 4 / ${sim_rate%%.*}))
         ((left_ms >= 10)) || left_ms=10
         sleep "$(printf '%d.%03d' $((left_ms / 1000)) $((left_ms % 1000)))"
     done

@@ -91,7 +91,9 @@ window_out_of_sight() {
 sanitized=0
 ldd "$TUMBLIN" | grep -q libasan && sanitized=1
 
-desktop_start $([[ $variant == tray ]] && echo --tray)
+desktop_options=()
+[[ $variant == tray ]] && desktop_options+=(--tray)
+desktop_start "${desktop_options[@]}"
 alarm_ms=$(day_ms 1 "$alarm_hour:$alarm_minute")
 sim_clock_start --rate "$rate" --fake-monotonic "@$(((alarm_ms - 180 * 1000) / 1000))"
 private_bus_start || fail "private bus did not start"
