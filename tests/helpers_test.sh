@@ -116,7 +116,7 @@ check "fake rejects an unknown clock with 2" test $? -eq 2
 # process with the simulated one.
 clock_session='
 fake=$1 log=$2 clock=$3
-coproc FAKE { LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1 \
+coproc FAKE { LD_PRELOAD=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/faketime/libfaketimeMT.so.1 \
     FAKETIME="@2001-02-03 04:05:06" TZ=UTC \
     ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
     exec "$fake" --log "$log" --clock "$clock"; }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The real program on a simulated clock, armed for one minute of the day, as a user arms it.
-# Source it after session.sh and sim_clock.sh:
+# The real program on a simulated clock, armed for one minute of the day, as a user arms it,
+# and the facts about the program that the desktop tests share. Source it after session.sh
+# and sim_clock.sh:
 #
 #   arm_program HOUR MINUTE           # types the time into the fresh window and flips the switch
 #   request_count                     # PowerOff calls the fake login manager has logged so far
@@ -14,6 +15,13 @@ switch_y=67
 caption_crop=(232 0 105 20)
 
 : "${ALARM_DATE:=2027-03-01}"
+
+# The clock's tick: each one starts this long after the previous one ended.
+tick_ms=450
+# How late after the start of the alarm minute the request may reach the fake: one tick, and
+# what the tick and the bus take on a loaded machine.
+# shellcheck disable=SC2034 # for the scripts that source this
+late_limit_ms=$((tick_ms + 300))
 
 arm_program() {
     # "Включить" is drawn: the window is painted and takes input (slow under valgrind).

@@ -8,8 +8,6 @@ source "$(dirname "$0")/sim_clock.sh"
 source "$(dirname "$0")/armed_program.sh"
 
 alarm_ms=$(day_ms 1 14:30)
-# One tick of 450 ms, and what the tick and the bus take.
-late_limit_ms=$((450 + 300))
 
 start_armed() {
     desktop_start

@@ -19,7 +19,6 @@ source "$(dirname "$0")/armed_program.sh"
 fault=${1:?which case}
 alarm_ms=$(day_ms 1 14:30)
 next_alarm_ms=$(day_ms 2 14:30)
-late_limit_ms=$((450 + 300))
 
 # The clock face without its frames.
 face_crop=(2 10 221 53)

@@ -113,8 +113,7 @@ case_alarm_fires() {
     local late
     late=$(($(last_request_ms) - alarm_ms))
     echo "request arrived ${late} ms after the minute began"
-    # One tick spacing (450 ms) plus the time the tick and the bus take.
-    ((late >= 0 && late <= 450 + 300)) || fail "request ${late} ms after the minute began"
+    ((late >= 0 && late <= late_limit_ms)) || fail "request ${late} ms after the minute began"
 }
 
 caption_narrower_than() {

@@ -25,6 +25,11 @@ set -euo pipefail
 desktop_here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$desktop_here/../private_bus.sh"
 
+# Where this machine's libraries and their helper programs live (/usr/lib/x86_64-linux-gnu on
+# amd64).
+# shellcheck disable=SC2034 # for the scripts that source this
+system_libdir=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null)
+
 : "${TUMBLIN:=$desktop_here/../../build/tumblin}"
 : "${FAKE_LOGIN_MANAGER:=$desktop_here/../../build/tests/fake_login_manager/fake_login_manager}"
 

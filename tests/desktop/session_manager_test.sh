@@ -39,7 +39,7 @@ xfce_state() {
 # configuration of its own: a session of one client (xfsettingsd), no agents, nothing saved.
 real_xfce_start() {
     command -v xfce4-session >/dev/null || fail "xfce4-session is not installed (scripts/setup)"
-    local xfconfd=/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd
+    local xfconfd=$system_libdir/xfce4/xfconf/xfconfd
     [[ -x $xfconfd ]] || fail "xfconfd is not installed"
     local home="$DESKTOP_DIR/xfce-home" channel_dir
     channel_dir="$home/.config/xfce4/xfconf/xfce-perchannel-xml"

@@ -22,7 +22,7 @@
 # that the program's 450 ms tick is 450 simulated ms; then the clock must only be set forward
 # (the program's timers would stall on a monotonic clock set back), and --rate may speed it up.
 
-sim_clock_lib=/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1
+sim_clock_lib=${system_libdir:?source session.sh first}/faketime/libfaketimeMT.so.1
 
 sim_clock_start() {
     local rate=1 fake_monotonic=0

@@ -23,6 +23,7 @@
 # times (100 real minutes), setting nothing.
 source "$(dirname "$0")/session.sh"
 source "$(dirname "$0")/sim_clock.sh"
+source "$(dirname "$0")/armed_program.sh"
 
 variant=${1:?window or tray}
 full=0
@@ -31,22 +32,14 @@ full=0
 rate=10
 ((full)) && rate=100
 days=7
-first_day=2027-03-01
 alarm_hour=14
 alarm_minute=30
-# One tick of 450 ms, and 20 real ms for the tick's own work and the request's way through the
-# bus to the fake, which run `rate` times faster in simulated time.
-late_limit_ms=$((450 + 20 * rate))
+# One tick, and 20 real ms for the tick's own work and the request's way through the bus to the
+# fake, which run `rate` times faster in simulated time.
+late_limit_ms=$((tick_ms + 20 * rate))
 # The resident set of the optimised build stays within a page or two once it has settled; a
 # leak of a few dozen bytes a tick grows it by more than this over the five days in between.
 memory_tolerance_kb=64
-
-switch_x=284
-switch_y=67
-
-day_ms() { # day_ms DAY HH:MM[:SS]: that moment of simulated day DAY (1 = the first)
-    date -d "$first_day $2 UTC + $(($1 - 1)) days" +%s%3N
-}
 
 # Sets the clock forward to the moment, or with --full waits for it.
 advance_to_ms() {
