@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QIcon>
+#include <QImage>
 #include <QList>
 #include <QObject>
-#include <QSystemTrayIcon>
 #include <chrono>
 
 class QTimer;
@@ -31,14 +31,13 @@ public:
     ~TrayIcon() override;
 
 private:
+    TrayIcon(QWidget* mainWindow, const QList<QImage>& pictures);
     void animate();
-    void activated(QSystemTrayIcon::ActivationReason reason);
 
     // The pictures of the ball, made once, at start.
     const QList<QIcon> ImageList1;
     // The picture shown; -1 until the first animation step, while the main icon shows.
     qsizetype IconIndex = -1;
-    QSystemTrayIcon* icon_;
     NotificationArea* notificationArea_;
     HideToTray* hideToTray_;
     QTimer* animation_;
