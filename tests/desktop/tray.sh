@@ -109,3 +109,46 @@ visible_windows() { xdotool search --all --onlyvisible --pid "$APP_PID" '' 2>/de
 click_icon() {
     xdotool mousemove --window "$1" 10 10 click --repeat "${3:-1}" --delay 80 "$2"
 }
+
+# The icon as a StatusNotifierItem: its bus name as it registered with the watcher, read from
+# watcher.out; its properties and methods over the private session bus.
+item_service=
+registered_item() { awk '/^registered / { print $2; exit }' "$DESKTOP_DIR/watcher.out"; }
+registrations() { grep -c '^registered ' "$DESKTOP_DIR/watcher.out" || true; }
+item() {
+    dbus-send --session --print-reply --dest="$item_service" /StatusNotifierItem "$@"
+}
+# item_call METHOD [ARGUMENT...]: ARGUMENTs default to the two coordinates of a click.
+item_call() {
+    local method=$1
+    shift
+    (($# > 0)) || set -- int32:0 int32:0
+    item "org.kde.StatusNotifierItem.$method" "$@" >/dev/null
+}
+# item_property NAME: the property's value as dbus-send prints it, on one line.
+item_property() {
+    item org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierItem "string:$1" |
+        tail -n +2 | tr -s ' \n' '  ' | sed 's/^ //; s/ $//'
+}
+item_picture() { item_property IconPixmap | md5sum | cut -d' ' -f1; }
+no_tooltip='variant struct { string "" array [ ] string "" string "" }'
+
+# item_turns: over 12 looks about 100 ms apart, the item's picture changes nearly every time.
+item_turns() {
+    local previous current changes=0 i
+    previous=$(item_picture)
+    for ((i = 0; i < 12; i++)); do
+        sleep 0.1
+        current=$(item_picture)
+        [[ "$current" != "$previous" ]] && changes=$((changes + 1))
+        previous=$current
+    done
+    ((changes >= 10))
+}
+
+# new_icon_signals SECONDS: how many NewIcon signals the item sends in that time.
+new_icon_signals() {
+    timeout "$1" dbus-monitor --session \
+        "type='signal',interface='org.kde.StatusNotifierItem',member='NewIcon'" 2>/dev/null |
+        grep -c 'member=NewIcon' || true
+}
