@@ -394,8 +394,59 @@ case_status_notifier_modal_box() {
     dismiss_box
 }
 
+# A real notification area from Debian, xfce4-panel, with its own StatusNotifierWatcher and
+# host: it shows the program's item, turning; hovering shows no tooltip and a right or middle
+# click opens nothing; a left click (the host's activation) brings the hidden window back.
+case_xfce_panel() {
+    tray_desktop_start --session-bus
+    xfce_panel_start
+    tray_app_start
+    wait_until 30 shown_normally "$main" || fail "the window is not shown at start"
+    wait_until 30 watcher_has_items || fail "the icon did not register with the panel's watcher"
+    [[ $(watcher_items | wc -l) == 1 ]] || fail "the panel has $(watcher_items | wc -l) items"
+    item_service=$(watcher_items)
+    [[ $(item_property Title) == 'variant string ""' ]] || fail "the item has a title"
+    local panel spot
+    panel=$(xfce_panel_window)
+    wait_until 15 panel_icon_box "$panel" || fail "the panel shows no icon"
+    spot=$(panel_icon_box "$panel")
+    local previous current changes=0 i
+    previous=$(panel_picture "$panel")
+    for ((i = 0; i < 12; i++)); do
+        sleep 0.1
+        current=$(panel_picture "$panel")
+        [[ "$current" != "$previous" ]] && changes=$((changes + 1))
+        previous=$current
+    done
+    ((changes >= 8)) || fail "the panel's icon changed $changes times in 12 looks: it does not turn"
+
+    # The pointer rests on the icon for longer than a tooltip takes to come up.
+    local windows
+    windows=$(mapped_windows)
+    xdotool mousemove --window "$panel" $spot
+    sleep 2
+    [[ $(mapped_windows) == "$windows" ]] ||
+        fail "hovering over the icon opened a window (a tooltip): $(comm -13 <(echo "$windows") <(mapped_windows) | xargs -r -n1 xwininfo -id | grep xwininfo)"
+    xdotool mousemove 500 300
+
+    minimise
+    wait_until 15 hidden "$main" || fail "minimising did not hide the window"
+    windows=$(mapped_windows)
+    local button
+    for button in 3 2; do
+        xdotool mousemove --window "$panel" $spot click "$button"
+        sleep 0.5
+    done
+    xdotool key Escape
+    holds 0.7 hidden "$main" || fail "a right or middle click showed the window"
+    [[ $(mapped_windows) == "$windows" ]] || fail "a right or middle click opened a window (a menu?)"
+    xdotool mousemove --window "$panel" $spot click 1
+    wait_until 15 shown_normally "$main" || fail "a click on the panel's icon did not show the window"
+    wait_until 15 active "$main" || fail "the window came back inactive"
+}
+
 [[ $# == 1 ]] && declare -F "case_$1" >/dev/null || {
-    echo "usage: $0 animation|minimise_restore|clicks|host_restart|no_host|iconic_start|exit|status_notifier|late_watcher|watcher_restart|modal_box|status_notifier_modal_box" >&2
+    echo "usage: $0 animation|minimise_restore|clicks|host_restart|no_host|iconic_start|exit|status_notifier|late_watcher|watcher_restart|xfce_panel|modal_box|status_notifier_modal_box" >&2
     exit 2
 }
 "case_$1"
