@@ -56,7 +56,10 @@ StatusNotifierItem::StatusNotifierItem(const QImage& firstPicture, const QList<Q
     if (!exported_) {
         return;
     }
-    bus_.registerService(serviceName_);
+    if (!bus_.registerService(serviceName_)) {
+        // A watcher takes the connection's own unique name just as well.
+        serviceName_ = bus_.baseService();
+    }
 
     // Watched first, so that no watcher that comes after the question below goes unseen.
     auto* watcher = new QDBusServiceWatcher(kWatcherService, bus_,

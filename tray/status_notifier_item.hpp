@@ -42,7 +42,8 @@ public:
     // notification area shows it.
     [[nodiscard]] bool hosted() const { return registered_ && hostRegistered_; }
 
-    // The item's bus name, as it registers it with the watcher.
+    // The item's bus name, as it registers it with the watcher: its own well-known name, or the
+    // connection's unique name where that name could not be had.
     [[nodiscard]] const QString& serviceName() const { return serviceName_; }
     [[nodiscard]] const StatusNotifierPixmaps& currentPixmaps() const { return *current_; }
 
