@@ -30,9 +30,11 @@ public:
     [[nodiscard]] bool present() const;
 
 signals:
-    // A left double click on the icon, or where the notification area reports only
-    // activations, an activation.
+    // A left double click on the icon, where the notification area reports double clicks.
     void restoreRequested();
+    // An activation of the icon, where the notification area reports only activations: the one
+    // way back to the window there, so it brings the window back whatever its state.
+    void activated();
 
 private:
     void embeddedActivated(QSystemTrayIcon::ActivationReason reason);

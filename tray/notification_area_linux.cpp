@@ -30,7 +30,7 @@ NotificationArea::NotificationArea(const QIcon& firstIcon, const QList<QIcon>& i
     : QObject(parent), firstIcon_(firstIcon), icons_(icons) {
     const QImage firstPicture = firstIcon.pixmap(firstIcon.actualSize(QSize(32, 32))).toImage();
     item_ = new StatusNotifierItem(firstPicture, pictures, QDBusConnection::sessionBus(), this);
-    connect(item_, &StatusNotifierItem::activated, this, &NotificationArea::restoreRequested);
+    connect(item_, &StatusNotifierItem::activated, this, &NotificationArea::activated);
     connect(item_, &StatusNotifierItem::stateChanged, this, &NotificationArea::chooseIcon);
     chooseIcon();
 }

@@ -34,6 +34,7 @@ TrayIcon::TrayIcon(QWidget* mainWindow, const QList<QImage>& pictures)
       animation_(new QTimer(this)) {
     connect(notificationArea_, &NotificationArea::restoreRequested, hideToTray_,
             &HideToTray::restore);
+    connect(notificationArea_, &NotificationArea::activated, hideToTray_, &HideToTray::bringBack);
     connect(animation_, &QTimer::timeout, this, &TrayIcon::animate);
     animation_->start(Delay);
 }

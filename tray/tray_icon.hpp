@@ -16,9 +16,10 @@ class NotificationArea;
 
 // The notification-area icon of the main window, present from start to end: it shows the main
 // icon at first, then the turning ball, one picture every Delay, whether the window is shown or
-// hidden. Minimising the window hides it to the icon; a double click on the icon (or, where the
-// notification area reports only activations, an activation) brings it back. It has no tooltip,
-// no menu and no balloon, and no other click does anything.
+// hidden. Minimising the window hides it to the icon; a double click on the icon brings it back.
+// Where the notification area reports only activations, an activation brings the window back
+// whatever its state (minimised, hidden or behind others). It has no tooltip, no menu and no
+// balloon, and no other click does anything.
 class TrayIcon : public QObject {
     Q_OBJECT
 public:

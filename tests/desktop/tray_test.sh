@@ -327,7 +327,8 @@ case_status_notifier() {
 
 # A bar that starts after the program (both started with the session) gets the icon: until it
 # is there, with no notification area at all, minimising is a plain minimise; once its watcher
-# is on the bus, the icon registers, minimising hides and an activation brings the window back.
+# is on the bus, the icon registers, and an activation brings back the window, minimised as it
+# is; minimising then hides it and an activation brings it back again.
 case_late_watcher() {
     tray_desktop_start --session-bus
     tray_app_start
@@ -335,12 +336,13 @@ case_late_watcher() {
     minimise
     wait_until 15 iconic "$main" || fail "the window did not minimise, or was hidden"
     holds 0.7 iconic "$main" || fail "with no notification area the window was hidden"
-    wmctrl -i -a "$main"
-    wait_until 15 shown_normally "$main" || fail "the window did not come back from its entry"
 
     start_watcher
     check_item
     item_turns || fail "the item's picture does not turn"
+    item_call Activate
+    wait_until 15 shown_normally "$main" || fail "an activation did not bring back the minimised window"
+    wait_until 15 active "$main" || fail "the window came back inactive"
     minimise
     wait_until 15 hidden "$main" || fail "with a watcher come late, minimising did not hide"
     item_call Activate
