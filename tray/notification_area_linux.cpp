@@ -2,7 +2,6 @@
 #include "status_notifier_item.hpp"
 
 #include <QDBusConnection>
-#include <QGuiApplication>
 
 // On Linux a notification area takes the icon in one of two ways:
 // - as a small X11 window embedded in the system tray (XEmbed, the freedesktop System Tray
