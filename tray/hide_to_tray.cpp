@@ -20,7 +20,7 @@ HideToTray::HideToTray(QWidget& window, std::function<bool()> notificationAreaPr
 namespace {
 
 // Un-minimised, shown and in front of the other windows.
-void bringBack(QWidget& window) {
+void showInFront(QWidget& window) {
     window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
     window.show();
     window.raise();
@@ -34,16 +34,20 @@ QWidget* HideToTray::modalBox() const {
 }
 
 void HideToTray::restore() {
-    QWidget* box = modalBox();
-    if (shown_ && box == nullptr) {
+    if (shown_ && modalBox() == nullptr) {
         return;
     }
+    bringBack();
+}
+
+void HideToTray::bringBack() {
+    QWidget* box = modalBox();
     shown_ = true;
-    bringBack(window_);
+    showInFront(window_);
     if (box != nullptr) {
         // A box that blocks the window comes back with it, whatever the desktop did to either of
         // them, and takes the input: it is the one window that can.
-        bringBack(*box);
+        showInFront(*box);
         box->activateWindow();
         return;
     }
@@ -92,7 +96,7 @@ void HideToTray::windowStateChanged(Qt::WindowStates oldState) {
         // A window manager may leave the box that blocks the window minimised when the window
         // comes back; the window could then take no input and show nothing that says why.
         if (QWidget* box = modalBox(); box != nullptr && box->isMinimized()) {
-            bringBack(*box);
+            showInFront(*box);
         }
         // The window manager may report the restored state after the window is exposed again.
         noteExposure();

@@ -36,6 +36,11 @@ public:
     // a modal box is open: then the window and the box come back, and the box is active.
     void restore();
 
+    // Brings the window back whatever its state and whatever the shown flag says: shown,
+    // un-minimised, raised and active, with a modal box that blocks it. For a notification area
+    // whose activation is the only way back to the window (one that reports no double clicks).
+    void bringBack();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

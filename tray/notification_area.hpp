@@ -1,33 +1,55 @@
 #pragma once
 
+#include <QIcon>
+#include <QImage>
+#include <QList>
 #include <QObject>
 #include <QSystemTrayIcon>
 
 namespace tumblin {
 
-// What the icon needs to know of the notification area that shows it, which differs from one
-// platform to the next: whether one shows the icon now, and how it reports activations.
+class StatusNotifierItem;
+
+// The icon in the notification area, in whichever form the platform's notification area takes
+// it, which differs from one platform to the next; it shows one picture at a time and reports
+// the user's request to bring the hidden window back.
 class NotificationArea : public QObject {
     Q_OBJECT
 public:
-    // `icon` is the icon this area shows; it must outlive this object.
-    explicit NotificationArea(const QSystemTrayIcon& icon, QObject* parent = nullptr);
+    // Adds the icon at once, showing `firstIcon`; `icons` are the animation's pictures and
+    // `pictures` the same as images.
+    NotificationArea(const QIcon& firstIcon, const QList<QIcon>& icons,
+                     const QList<QImage>& pictures, QObject* parent = nullptr);
+    ~NotificationArea() override;
+
+    // Shows picture `index` of the animation.
+    void showPicture(qsizetype index);
 
     // Whether a notification area shows the icon now, so that a hidden window can be brought
     // back through it. Asks nothing of other processes that could keep the caller waiting.
     [[nodiscard]] bool present() const;
 
-    // Whether `reason` is the notification area's own report that the user activated the icon,
-    // from an area that reports activations but never double clicks.
-    [[nodiscard]] static bool isHostActivation(QSystemTrayIcon::ActivationReason reason);
+signals:
+    // A left double click on the icon, where the notification area reports double clicks.
+    void restoreRequested();
+    // An activation of the icon, where the notification area reports only activations: the one
+    // way back to the window there, so it brings the window back whatever its state.
+    void activated();
 
 private:
-    void watchStatusNotifierWatcher();
+    void embeddedActivated(QSystemTrayIcon::ActivationReason reason);
+    void makeEmbeddedIcon();
+    void chooseIcon();
+    [[nodiscard]] const QIcon& shownIcon() const;
 
-    const QSystemTrayIcon& icon_;
-    bool onStatusNotifierBus_ = false;
-    bool watcherRunning_ = false;
-    bool watcherOwnerChangeSeen_ = false;
+    const QIcon firstIcon_;
+    const QList<QIcon> icons_;
+    // The picture shown; -1 while the first icon shows.
+    qsizetype shownIndex_ = -1;
+    // Qt's icon, in the form that Qt chose when it was made.
+    QSystemTrayIcon* embedded_ = nullptr;
+    // Where the platform has one, the icon as an item of a notification area on the bus.
+    StatusNotifierItem* item_ = nullptr;
 };
 
 } // namespace tumblin

@@ -1,80 +1,90 @@
 #include "notification_area.hpp"
+#include "status_notifier_item.hpp"
 
 #include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
-#include <QDBusServiceWatcher>
-#include <QDBusVariant>
-#include <QGuiApplication>
 
-// On Linux Qt shows the icon in one of two ways, chosen once, when the first icon is made:
-// - when a StatusNotifierWatcher (KDE Plasma; GNOME with the AppIndicator extension) is on the
-//   session bus and reports a registered host, as a StatusNotifierItem over D-Bus. The host
-//   reports a click as an activation (Trigger), never a double click; Qt gives the icon no
-//   window and no geometry.
-// - otherwise as a small X11 window embedded in the system tray (XEmbed, freedesktop System Tray
-//   Protocol), which sees the mouse itself: a press of the left button is a Trigger, a second
-//   one a DoubleClick. Qt gives that window up when the tray goes away and embeds a new one when
-//   a tray appears.
+// On Linux a notification area takes the icon in one of two ways:
+// - as a small X11 window embedded in the system tray (XEmbed, the freedesktop System Tray
+//   Protocol: trayer, tint2, lxpanel, xfce4-panel), which sees the mouse itself: a second press
+//   of the left button is a double click. Qt's QSystemTrayIcon draws it, gives that window up
+//   when the tray goes away and embeds a new one when a tray appears.
+// - as a StatusNotifierItem on the session bus (KDE Plasma, GNOME's AppIndicator extension,
+//   waybar, xfce4-panel): our own item, registered with the bar's StatusNotifierWatcher. The
+//   host reports a click as an activation, never a double click; it has no window of ours.
+// Only one of them shows at a time: the item while a watcher with a host has it, the embedded
+// window otherwise.
+//
+// Qt would make QSystemTrayIcon an item of its own, with the application's name as its title,
+// when a StatusNotifierWatcher is on the session bus as the icon is made (Qt 6.4 asks whether
+// the watcher reports a host, once for the whole process, and keeps the answer; later versions
+// ask whether a watcher is there, for each icon). So the QSystemTrayIcon is made only while no
+// watcher is on the bus: both forms of the question are then answered "no" and it is the
+// embedded window, for good, shown and hidden as the item's hosting comes and goes. While a
+// watcher is on the bus from the start it is not made at all until the watcher leaves.
 
 namespace tumblin {
 
-namespace {
-const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
-const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
-} // namespace
+NotificationArea::NotificationArea(const QIcon& firstIcon, const QList<QIcon>& icons,
+                                   const QList<QImage>& pictures, QObject* parent)
+    : QObject(parent), firstIcon_(firstIcon), icons_(icons) {
+    const QImage firstPicture = firstIcon.pixmap(firstIcon.actualSize(QSize(32, 32))).toImage();
+    item_ = new StatusNotifierItem(firstPicture, pictures, QDBusConnection::sessionBus(), this);
+    connect(item_, &StatusNotifierItem::activated, this, &NotificationArea::activated);
+    connect(item_, &StatusNotifierItem::stateChanged, this, &NotificationArea::chooseIcon);
+    chooseIcon();
+}
 
-NotificationArea::NotificationArea(const QSystemTrayIcon& icon, QObject* parent)
-    : QObject(parent), icon_(icon) {
-    watchStatusNotifierWatcher();
+NotificationArea::~NotificationArea() {
+    // Both leave their notification areas now, while the main window still exists.
+    delete embedded_;
+    delete item_;
+}
+
+void NotificationArea::showPicture(qsizetype index) {
+    shownIndex_ = index;
+    if (embedded_ != nullptr) {
+        embedded_->setIcon(icons_[index]);
+    }
+    item_->showPicture(index);
 }
 
 bool NotificationArea::present() const {
     // The embedded window has a geometry for as long as a tray holds it.
-    if (!icon_.geometry().isEmpty()) {
-        return true;
+    const bool embedded =
+        embedded_ != nullptr && embedded_->isVisible() && !embedded_->geometry().isEmpty();
+    return embedded || item_->hosted();
+}
+
+void NotificationArea::makeEmbeddedIcon() {
+    embedded_ = new QSystemTrayIcon(shownIcon(), this);
+    connect(embedded_, &QSystemTrayIcon::activated, this, &NotificationArea::embeddedActivated);
+}
+
+void NotificationArea::embeddedActivated(QSystemTrayIcon::ActivationReason reason) {
+    // The embedded window's single clicks (Trigger, on the press) do nothing.
+    if (reason == QSystemTrayIcon::DoubleClick) {
+        emit restoreRequested();
     }
-    return onStatusNotifierBus_ && watcherRunning_;
 }
 
-bool NotificationArea::isHostActivation(QSystemTrayIcon::ActivationReason reason) {
-    // A Trigger from the embedded window comes while its left button press is delivered; one
-    // that comes with no button of ours held is the host's report of a click it saw itself.
-    return reason == QSystemTrayIcon::Trigger && QGuiApplication::mouseButtons() == Qt::NoButton;
-}
-
-// Learns, without waiting, which of the two ways Qt chose and whether the watcher still runs.
-void NotificationArea::watchStatusNotifierWatcher() {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
+void NotificationArea::chooseIcon() {
+    if (item_->hosted()) {
+        if (embedded_ != nullptr) {
+            embedded_->hide();
+        }
         return;
     }
-    auto* watcher = new QDBusServiceWatcher(kWatcherService, bus,
-                                            QDBusServiceWatcher::WatchForOwnerChange, this);
-    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
-            [this](const QString&, const QString&, const QString& newOwner) {
-                watcherOwnerChangeSeen_ = true;
-                watcherRunning_ = !newOwner.isEmpty();
-            });
+    if (embedded_ == nullptr) {
+        if (item_->watcherOnBus()) {
+            return;
+        }
+        makeEmbeddedIcon();
+    }
+    embedded_->show();
+}
 
-    // The same question Qt asked when it made the icon.
-    QDBusMessage get = QDBusMessage::createMethodCall(
-        kWatcherService, kWatcherPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-        QStringLiteral("Get"));
-    get << kWatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
-    auto* pending = new QDBusPendingCallWatcher(bus.asyncCall(get), this);
-    connect(pending, &QDBusPendingCallWatcher::finished, this,
-            [this](QDBusPendingCallWatcher* call) {
-                const QDBusPendingReply<QDBusVariant> reply = *call;
-                if (reply.isValid() && reply.value().variant().toBool()) {
-                    onStatusNotifierBus_ = true;
-                    if (!watcherOwnerChangeSeen_) {
-                        watcherRunning_ = true;
-                    }
-                }
-                call->deleteLater();
-            });
+const QIcon& NotificationArea::shownIcon() const {
+    return shownIndex_ < 0 ? firstIcon_ : icons_[shownIndex_];
 }
 
 } // namespace tumblin

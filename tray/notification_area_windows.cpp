@@ -5,17 +5,41 @@
 
 namespace tumblin {
 
-NotificationArea::NotificationArea(const QSystemTrayIcon& icon, QObject* parent)
-    : QObject(parent), icon_(icon) {}
+NotificationArea::NotificationArea(const QIcon& firstIcon, const QList<QIcon>& icons,
+                                   const QList<QImage>&, QObject* parent)
+    : QObject(parent), firstIcon_(firstIcon), icons_(icons) {
+    makeEmbeddedIcon();
+    embedded_->show();
+}
+
+NotificationArea::~NotificationArea() {
+    delete embedded_;
+}
+
+void NotificationArea::showPicture(qsizetype index) {
+    shownIndex_ = index;
+    embedded_->setIcon(shownIcon());
+}
 
 bool NotificationArea::present() const {
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-bool NotificationArea::isHostActivation(QSystemTrayIcon::ActivationReason) {
-    return false;
+void NotificationArea::makeEmbeddedIcon() {
+    embedded_ = new QSystemTrayIcon(shownIcon(), this);
+    connect(embedded_, &QSystemTrayIcon::activated, this, &NotificationArea::embeddedActivated);
 }
 
-void NotificationArea::watchStatusNotifierWatcher() {}
+void NotificationArea::embeddedActivated(QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::DoubleClick) {
+        emit restoreRequested();
+    }
+}
+
+void NotificationArea::chooseIcon() {}
+
+const QIcon& NotificationArea::shownIcon() const {
+    return shownIndex_ < 0 ? firstIcon_ : icons_[shownIndex_];
+}
 
 } // namespace tumblin

@@ -23,17 +23,20 @@ QList<QIcon> iconsOf(const QList<QImage>& pictures) {
 }
 } // namespace
 
-TrayIcon::TrayIcon(QWidget* mainWindow)
-    : QObject(mainWindow), ImageList1(iconsOf(trayPictures())),
-      icon_(new QSystemTrayIcon(QApplication::windowIcon(), this)),
-      notificationArea_(new NotificationArea(*icon_, this)),
+TrayIcon::TrayIcon(QWidget* mainWindow) : TrayIcon(mainWindow, trayPictures()) {}
+
+TrayIcon::TrayIcon(QWidget* mainWindow, const QList<QImage>& pictures)
+    : QObject(mainWindow), ImageList1(iconsOf(pictures)),
+      notificationArea_(
+          new NotificationArea(QApplication::windowIcon(), ImageList1, pictures, this)),
       hideToTray_(new HideToTray(
           *mainWindow, [area = notificationArea_] { return area->present(); }, this)),
       animation_(new QTimer(this)) {
-    connect(icon_, &QSystemTrayIcon::activated, this, &TrayIcon::activated);
+    connect(notificationArea_, &NotificationArea::restoreRequested, hideToTray_,
+            &HideToTray::restore);
+    connect(notificationArea_, &NotificationArea::activated, hideToTray_, &HideToTray::bringBack);
     connect(animation_, &QTimer::timeout, this, &TrayIcon::animate);
     animation_->start(Delay);
-    icon_->show();
 }
 
 TrayIcon::~TrayIcon() {
@@ -42,18 +45,11 @@ TrayIcon::~TrayIcon() {
     delete hideToTray_;
     delete animation_;
     delete notificationArea_;
-    delete icon_;
 }
 
 void TrayIcon::animate() {
     IconIndex = IconIndex < 0 ? 0 : (IconIndex + 1) % ImageList1.size();
-    icon_->setIcon(ImageList1[IconIndex]);
-}
-
-void TrayIcon::activated(QSystemTrayIcon::ActivationReason reason) {
-    if (reason == QSystemTrayIcon::DoubleClick || NotificationArea::isHostActivation(reason)) {
-        hideToTray_->restore();
-    }
+    notificationArea_->showPicture(IconIndex);
 }
 
 } // namespace tumblin

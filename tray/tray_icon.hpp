@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QIcon>
+#include <QImage>
 #include <QList>
 #include <QObject>
-#include <QSystemTrayIcon>
 #include <chrono>
 
 class QTimer;
@@ -16,9 +16,10 @@ class NotificationArea;
 
 // The notification-area icon of the main window, present from start to end: it shows the main
 // icon at first, then the turning ball, one picture every Delay, whether the window is shown or
-// hidden. Minimising the window hides it to the icon; a double click on the icon (or, where the
-// notification area reports only activations, an activation) brings it back. It has no tooltip,
-// no menu and no balloon, and no other click does anything.
+// hidden. Minimising the window hides it to the icon; a double click on the icon brings it back.
+// Where the notification area reports only activations, an activation brings the window back
+// whatever its state (minimised, hidden or behind others). It has no tooltip, no menu and no
+// balloon, and no other click does anything.
 class TrayIcon : public QObject {
     Q_OBJECT
 public:
@@ -31,14 +32,13 @@ public:
     ~TrayIcon() override;
 
 private:
+    TrayIcon(QWidget* mainWindow, const QList<QImage>& pictures);
     void animate();
-    void activated(QSystemTrayIcon::ActivationReason reason);
 
     // The pictures of the ball, made once, at start.
     const QList<QIcon> ImageList1;
     // The picture shown; -1 until the first animation step, while the main icon shows.
     qsizetype IconIndex = -1;
-    QSystemTrayIcon* icon_;
     NotificationArea* notificationArea_;
     HideToTray* hideToTray_;
     QTimer* animation_;

@@ -1,11 +1,13 @@
 // A stand-in for the StatusNotifierWatcher of a desktop panel (KDE Plasma, GNOME's AppIndicator
 // extension), for desktop tests on a private session bus. It takes the watcher's bus name,
 // reports that a host is registered, and writes one line "registered <service>" to standard
-// output for each item that registers, so that a test learns the item's bus name.
+// output for each item that registers, so that a test learns the item's bus name. As a real
+// watcher does, it refuses an item that is not on the bus or does not answer as one.
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusContext>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QObject>
 #include <QStringList>
@@ -27,8 +29,21 @@ public:
 public slots:
     void RegisterStatusNotifierItem(const QString& service) {
         // An item may name its bus name or only its object path.
-        const QString item =
-            service.startsWith(QLatin1Char('/')) ? message().service() + service : service;
+        const bool pathOnly = service.startsWith(QLatin1Char('/'));
+        const QString item = pathOnly ? message().service() + service : service;
+        const QString itemService = pathOnly ? message().service() : service;
+        const QString itemPath = pathOnly ? service : QStringLiteral("/StatusNotifierItem");
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            itemService, itemPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+            QStringLiteral("Get"));
+        get << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("Id");
+        const QDBusMessage id = connection().call(get, QDBus::Block, 5000);
+        if (id.type() != QDBusMessage::ReplyMessage) {
+            std::fprintf(stderr, "refused %s: %s\n", qPrintable(item),
+                         qPrintable(id.errorMessage()));
+            sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("not a StatusNotifierItem"));
+            return;
+        }
         items_.append(item);
         std::printf("registered %s\n", qPrintable(item));
         std::fflush(stdout);

@@ -109,3 +109,124 @@ visible_windows() { xdotool search --all --onlyvisible --pid "$APP_PID" '' 2>/de
 click_icon() {
     xdotool mousemove --window "$1" 10 10 click --repeat "${3:-1}" --delay 80 "$2"
 }
+
+# The icon as a StatusNotifierItem: its bus name as it registered with the watcher, read from
+# watcher.out; its properties and methods over the private session bus.
+item_service=
+registered_item() { awk '/^registered / { print $2; exit }' "$DESKTOP_DIR/watcher.out"; }
+registrations() { grep -c '^registered ' "$DESKTOP_DIR/watcher.out" || true; }
+item() {
+    dbus-send --session --print-reply --dest="$item_service" /StatusNotifierItem "$@"
+}
+# item_call METHOD [ARGUMENT...]: ARGUMENTs default to the two coordinates of a click.
+item_call() {
+    local method=$1
+    shift
+    (($# > 0)) || set -- int32:0 int32:0
+    item "org.kde.StatusNotifierItem.$method" "$@" >/dev/null
+}
+# item_property NAME: the property's value as dbus-send prints it, on one line.
+item_property() {
+    item org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierItem "string:$1" |
+        tail -n +2 | tr -s ' \n' '  ' | sed 's/^ //; s/ $//'
+}
+item_picture() { item_property IconPixmap | md5sum | cut -d' ' -f1; }
+no_tooltip='variant struct { string "" array [ ] string "" string "" }'
+
+# item_turns: over 12 looks about 100 ms apart, the item's picture changes nearly every time.
+item_turns() {
+    local previous current changes=0 i
+    previous=$(item_picture)
+    for ((i = 0; i < 12; i++)); do
+        sleep 0.1
+        current=$(item_picture)
+        [[ "$current" != "$previous" ]] && changes=$((changes + 1))
+        previous=$current
+    done
+    ((changes >= 10))
+}
+
+# new_icon_signals SECONDS: how many NewIcon signals the item sends in that time.
+new_icon_signals() {
+    timeout "$1" dbus-monitor --session \
+        "type='signal',interface='org.kde.StatusNotifierItem',member='NewIcon'" 2>/dev/null |
+        grep -c 'member=NewIcon' || true
+}
+
+# xfce4-panel, a real notification area from Debian, with only its notification-area plugin,
+# whose StatusNotifierWatcher and host take StatusNotifierItems. It runs with a configuration of
+# its own (in DESKTOP_DIR) and its settings daemon on the private session bus.
+xfce_panel_start() {
+    export XDG_CONFIG_HOME="$DESKTOP_DIR/config" XDG_CACHE_HOME="$DESKTOP_DIR/cache"
+    local channel_dir="$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml"
+    mkdir -p "$channel_dir"
+    cat >"$channel_dir/xfce4-panel.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=8;x=512;y=750"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="26"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+XML
+    local xfconfd
+    xfconfd=$(compgen -G '/usr/lib/*/xfce4/xfconf/xfconfd' | head -n 1) || fail "no xfconfd"
+    "$xfconfd" >>"$DESKTOP_DIR/xfconfd.log" 2>&1 &
+    desktop_pids+=("$!")
+    wait_until 10 bus_name_owned org.xfce.Xfconf || fail "xfconfd did not start"
+    xfce4-panel >>"$DESKTOP_DIR/xfce4-panel.log" 2>&1 &
+    desktop_pids+=("$!")
+    wait_until 20 watcher_on_bus || fail "xfce4-panel's watcher did not start"
+    wait_until 20 xfce_panel_window >/dev/null || fail "xfce4-panel showed no panel"
+}
+bus_name_owned() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q 'boolean true'
+}
+# The panel's window across the bottom of the screen.
+xfce_panel_window() {
+    local panel
+    panel=$(xwininfo -root -tree 2>/dev/null |
+        awk '/\("xfce4-panel" "Xfce4-panel"\)  1024x[0-9]+\+0\+/ { print $1; exit }')
+    [[ -n "$panel" ]] && echo "$panel"
+}
+# The items that the watcher of the panel has, one bus name a line.
+watcher_items() {
+    dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+        org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
+        string:RegisteredStatusNotifierItems 2>/dev/null |
+        awk -F'"' '/string "/ { sub(/\/.*/, "", $2); print $2 }'
+}
+watcher_has_items() { [[ -n $(watcher_items) ]]; }
+# panel_icon_box PANEL: "X Y" of the middle of what the panel draws (its one icon), in the
+# panel's coordinates; fails while it draws nothing but its background.
+panel_icon_box() {
+    local box
+    # Shaved of the panel's border lines at top and bottom.
+    box=$(import -window "$1" png:- 2>/dev/null | convert - -shave 0x3 -fuzz 5% -trim info:- |
+        awk '{ print $3 " " $4 }')
+    [[ "$box" =~ ^([0-9]+)x([0-9]+)\ [0-9]+x[0-9]+\+([0-9]+)\+([0-9]+)$ ]] || return 1
+    local w=${BASH_REMATCH[1]} h=${BASH_REMATCH[2]} x=${BASH_REMATCH[3]} y=${BASH_REMATCH[4]}
+    ((w >= 8 && w <= 40 && h >= 8 && h <= 40)) || return 1
+    echo "$((x + w / 2)) $((y + 3 + h / 2))"
+}
+# panel_picture PANEL: a digest of what the panel shows.
+panel_picture() { import -window "$1" rgb:- 2>/dev/null | md5sum | cut -d' ' -f1; }
+# The windows mapped on the screen (menus and tooltips are mapped top-level windows too).
+mapped_windows() {
+    xwininfo -root -children 2>/dev/null | awk '/^ +0x/ { print $1 }' | while read -r window; do
+        if mapped "$window"; then echo "$window"; fi
+    done | sort
+}

@@ -126,8 +126,7 @@ case_host_restart() {
 }
 
 # With no notification area, minimising is a plain minimise: the window keeps its taskbar
-# entry. A StatusNotifierWatcher that appears later does not count, since the icon was made for
-# the X11 system tray. Once a tray appears, the next minimise hides the window.
+# entry. Once a tray appears, the next minimise hides the window.
 case_no_host() {
     tray_desktop_start --session-bus
     tray_app_start
@@ -135,13 +134,6 @@ case_no_host() {
     minimise
     wait_until 15 iconic "$main" || fail "the window did not minimise, or was hidden"
     holds 0.7 iconic "$main" || fail "with no notification area the window was hidden"
-
-    start_watcher
-    wmctrl -i -a "$main"
-    wait_until 15 shown_normally "$main" || fail "the window did not come back from its entry"
-    minimise
-    wait_until 15 iconic "$main" || fail "the window did not minimise, or was hidden"
-    holds 0.7 iconic "$main" || fail "a watcher that came after the icon made minimising hide"
 
     tray_host_start
     wait_until 15 icon_window >/dev/null || fail "the icon did not appear in the new area"
@@ -264,39 +256,44 @@ case_modal_box() {
     wait_until 15 shown_normally "$main" || fail "a double click did not show the window"
 }
 
-item_service=
-item() {
-    dbus-send --session --print-reply --dest="$item_service" /StatusNotifierItem "$@"
+
+# The item that registered with the watcher is the program's own, with the properties a host
+# reads: no title (a host shows the title on hover where the tooltip is empty), no tooltip, no
+# menu. Qt's own item would have the application's name as its title.
+check_item() {
+    wait_until 30 registered || fail "the icon did not register with the watcher"
+    item_service=$(registered_item)
+    local name value
+    for name in Id Category Status Title ToolTip ItemIsMenu Menu; do
+        value=$(item_property "$name") || fail "the item has no property $name"
+        case "$name" in
+        Id) [[ "$value" == 'variant string "tumblin"' ]] ;;
+        Category) [[ "$value" == 'variant string "ApplicationStatus"' ]] ;;
+        Status) [[ "$value" == 'variant string "Active"' ]] ;;
+        Title) [[ "$value" == 'variant string ""' ]] ;;
+        ToolTip) [[ "$value" == "$no_tooltip" ]] ;;
+        ItemIsMenu) [[ "$value" == 'variant boolean false' ]] ;;
+        Menu) [[ "$value" == 'variant object path "/NO_DBUSMENU"' ]] ;;
+        esac || fail "the item's $name is $value"
+    done
+    [[ $(item_property IconPixmap) == 'variant array [ struct { int32 16 int32 16 array of bytes ['* ]] ||
+        fail "the item's picture is not one of 16 x 16: $(item_property IconPixmap | head -c 200)"
 }
-item_call() { item "org.kde.StatusNotifierItem.$1" int32:0 int32:0 >/dev/null; }
-item_picture() {
-    item org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierItem \
-        string:IconPixmap | md5sum
-}
-# The item's tooltip as the host reads it (icon name, pictures, title, text), on one line.
-item_tooltip() {
-    item org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierItem string:ToolTip |
-        tail -n +2 | tr -s ' \n' '  ' | sed 's/^ //; s/ $//'
-}
-no_tooltip='variant struct { string "" array [ ] string "" string "" }'
 
 # Where the notification area speaks StatusNotifierItem, it reports a click as an activation and
 # never a double click: the activation restores the hidden window. Its other reports do nothing.
-# When the area goes away, minimising does not hide; when it comes back, the icon registers again.
+# The picture turns, a new one announced every 100 ms. When the area goes away, minimising does
+# not hide; when it comes back, the icon registers again.
 case_status_notifier() {
     tray_desktop_start --session-bus
     start_watcher
     tray_app_start
     wait_until 30 shown_normally "$main" || fail "the window is not shown at start"
-    wait_until 30 registered || fail "the icon did not register with the watcher"
-    item_service=$(awk '/^registered / { print $2; exit }' "$DESKTOP_DIR/watcher.out")
-    local first
-    first=$(item_picture)
-    sleep 0.25
-    [[ $(item_picture) != "$first" ]] || fail "the icon does not turn"
-    # No tooltip: hovering shows nothing. (The item's Title is its name in the host's lists,
-    # which Qt takes from the application name; that is no tooltip.)
-    [[ $(item_tooltip) == "$no_tooltip" ]] || fail "the icon has a tooltip: $(item_tooltip)"
+    check_item
+    item_turns || fail "the item's picture does not turn"
+    local signals
+    signals=$(new_icon_signals 2)
+    ((signals >= 10 && signals <= 22)) || fail "$signals new pictures announced in 2 s, not about 20"
 
     item_call Activate
     holds 0.7 shown_normally "$main" || fail "an activation while shown changed the window"
@@ -304,10 +301,12 @@ case_status_notifier() {
     wait_until 15 hidden "$main" || fail "minimising did not hide the window"
     item_call ContextMenu
     item_call SecondaryActivate
-    holds 0.7 hidden "$main" || fail "a context or secondary activation showed the window"
+    item_call Scroll int32:120 string:vertical
+    holds 0.7 hidden "$main" || fail "a context or secondary activation or a scroll showed the window"
     item_call Activate
     wait_until 15 shown_normally "$main" || fail "an activation did not show the hidden window"
-    [[ $(item_tooltip) == "$no_tooltip" ]] || fail "the icon has a tooltip: $(item_tooltip)"
+    wait_until 15 active "$main" || fail "the window came back inactive"
+    [[ $(item_property ToolTip) == "$no_tooltip" ]] || fail "the icon has a tooltip"
 
     stop_watcher
     wait_until 15 watcher_gone || fail "the fake watcher did not leave the bus"
@@ -326,6 +325,62 @@ case_status_notifier() {
     wait_until 15 shown_normally "$main" || fail "an activation did not show the hidden window"
 }
 
+# A bar that starts after the program (both started with the session) gets the icon: until it
+# is there, with no notification area at all, minimising is a plain minimise; once its watcher
+# is on the bus, the icon registers, and an activation brings back the window, minimised as it
+# is; minimising then hides it and an activation brings it back again.
+case_late_watcher() {
+    tray_desktop_start --session-bus
+    tray_app_start
+    wait_until 30 shown_normally "$main" || fail "the window is not shown at start"
+    minimise
+    wait_until 15 iconic "$main" || fail "the window did not minimise, or was hidden"
+    holds 0.7 iconic "$main" || fail "with no notification area the window was hidden"
+
+    start_watcher
+    check_item
+    item_turns || fail "the item's picture does not turn"
+    item_call Activate
+    wait_until 15 shown_normally "$main" || fail "an activation did not bring back the minimised window"
+    wait_until 15 active "$main" || fail "the window came back inactive"
+    minimise
+    wait_until 15 hidden "$main" || fail "with a watcher come late, minimising did not hide"
+    item_call Activate
+    wait_until 15 shown_normally "$main" || fail "an activation did not show the hidden window"
+    holds 0.5 test "$(registrations)" == 1 || fail "$(registrations) items registered, not one"
+}
+
+# With both an XEmbed tray and a watcher, one icon shows at a time: the item while the watcher
+# has it, the embedded one while no watcher does. The watcher ends while the window is hidden:
+# the tray's icon appears and brings the window back. A new watcher takes the icon over again.
+case_watcher_restart() {
+    tray_desktop_start --tray --session-bus
+    start_watcher
+    tray_app_start
+    wait_until 30 shown_normally "$main" || fail "the window is not shown at start"
+    check_item
+    holds 1 no_icon_window || fail "the tray shows an icon while the watcher has the item"
+    minimise
+    wait_until 15 hidden "$main" || fail "minimising did not hide the window"
+
+    stop_watcher
+    wait_until 15 icon_window >/dev/null || fail "no icon in the tray once the watcher had gone"
+    icon=$(icon_window)
+    icon_turns "$icon" || fail "the tray's icon does not turn"
+    click_icon "$icon" 1 2
+    wait_until 15 shown_normally "$main" || fail "a double click on the tray's icon did nothing"
+
+    : >"$DESKTOP_DIR/watcher.out"
+    start_watcher
+    check_item
+    wait_until 15 no_icon_window || fail "the tray kept its icon once the new watcher had it"
+    minimise
+    wait_until 15 hidden "$main" || fail "with the new watcher, minimising did not hide"
+    item_call Activate
+    wait_until 15 shown_normally "$main" || fail "an activation did not show the hidden window"
+    holds 0.5 test "$(registrations)" == 1 || fail "$(registrations) items registered, not one"
+}
+
 # The same with a StatusNotifierItem host: its activation brings back the window and the box.
 case_status_notifier_modal_box() {
     tray_desktop_start --session-bus
@@ -333,7 +388,7 @@ case_status_notifier_modal_box() {
     tray_app_start
     wait_until 30 shown_normally "$main" || fail "the window is not shown at start"
     wait_until 30 registered || fail "the icon did not register with the watcher"
-    item_service=$(awk '/^registered / { print $2; exit }' "$DESKTOP_DIR/watcher.out")
+    item_service=$(registered_item)
     open_error_box
     minimise_with_box
     item_call Activate
@@ -341,8 +396,59 @@ case_status_notifier_modal_box() {
     dismiss_box
 }
 
+# A real notification area from Debian, xfce4-panel, with its own StatusNotifierWatcher and
+# host: it shows the program's item, turning; hovering shows no tooltip and a right or middle
+# click opens nothing; a left click (the host's activation) brings the hidden window back.
+case_xfce_panel() {
+    tray_desktop_start --session-bus
+    xfce_panel_start
+    tray_app_start
+    wait_until 30 shown_normally "$main" || fail "the window is not shown at start"
+    wait_until 30 watcher_has_items || fail "the icon did not register with the panel's watcher"
+    [[ $(watcher_items | wc -l) == 1 ]] || fail "the panel has $(watcher_items | wc -l) items"
+    item_service=$(watcher_items)
+    [[ $(item_property Title) == 'variant string ""' ]] || fail "the item has a title"
+    local panel spot
+    panel=$(xfce_panel_window)
+    wait_until 15 panel_icon_box "$panel" || fail "the panel shows no icon"
+    spot=$(panel_icon_box "$panel")
+    local previous current changes=0 i
+    previous=$(panel_picture "$panel")
+    for ((i = 0; i < 12; i++)); do
+        sleep 0.1
+        current=$(panel_picture "$panel")
+        [[ "$current" != "$previous" ]] && changes=$((changes + 1))
+        previous=$current
+    done
+    ((changes >= 8)) || fail "the panel's icon changed $changes times in 12 looks: it does not turn"
+
+    # The pointer rests on the icon for longer than a tooltip takes to come up.
+    local windows
+    windows=$(mapped_windows)
+    xdotool mousemove --window "$panel" $spot
+    sleep 2
+    [[ $(mapped_windows) == "$windows" ]] ||
+        fail "hovering over the icon opened a window (a tooltip): $(comm -13 <(echo "$windows") <(mapped_windows) | xargs -r -n1 xwininfo -id | grep xwininfo)"
+    xdotool mousemove 500 300
+
+    minimise
+    wait_until 15 hidden "$main" || fail "minimising did not hide the window"
+    windows=$(mapped_windows)
+    local button
+    for button in 3 2; do
+        xdotool mousemove --window "$panel" $spot click "$button"
+        sleep 0.5
+    done
+    xdotool key Escape
+    holds 0.7 hidden "$main" || fail "a right or middle click showed the window"
+    [[ $(mapped_windows) == "$windows" ]] || fail "a right or middle click opened a window (a menu?)"
+    xdotool mousemove --window "$panel" $spot click 1
+    wait_until 15 shown_normally "$main" || fail "a click on the panel's icon did not show the window"
+    wait_until 15 active "$main" || fail "the window came back inactive"
+}
+
 [[ $# == 1 ]] && declare -F "case_$1" >/dev/null || {
-    echo "usage: $0 animation|minimise_restore|clicks|host_restart|no_host|iconic_start|exit|status_notifier|modal_box|status_notifier_modal_box" >&2
+    echo "usage: $0 animation|minimise_restore|clicks|host_restart|no_host|iconic_start|exit|status_notifier|late_watcher|watcher_restart|xfce_panel|modal_box|status_notifier_modal_box" >&2
     exit 2
 }
 "case_$1"

@@ -89,6 +89,37 @@ private slots:
         QVERIFY(f.window.isMinimized());
     }
 
+    // A host's activation is the one way back to the window where the notification area
+    // reports no double clicks: it brings the window back shown, un-minimised and in front, also
+    // where the shown flag says it is shown (started minimised, or minimised while no area was
+    // there), and also a hidden one.
+    void bringingBackWorksWhateverTheState() {
+        Fixture started;
+        started.window.showMinimized();
+        QCoreApplication::processEvents();
+        QVERIFY(started.hider.shown());
+        started.hider.bringBack();
+        QVERIFY(started.window.isVisible());
+        QVERIFY(!started.window.isMinimized());
+
+        Fixture plain;
+        plain.areaPresent = false;
+        plain.showNormally();
+        plain.minimise();
+        QVERIFY(plain.hider.shown() && plain.window.isMinimized());
+        plain.hider.bringBack();
+        QVERIFY(!plain.window.isMinimized());
+
+        Fixture hidden;
+        hidden.showNormally();
+        hidden.minimise();
+        QVERIFY(hidden.window.isHidden());
+        hidden.hider.bringBack();
+        QVERIFY(hidden.hider.shown());
+        QVERIFY(hidden.window.isVisible());
+        QVERIFY(!hidden.window.isMinimized());
+    }
+
     // With no notification area the window could never come back: a plain minimise.
     void withoutANotificationAreaMinimisingOnlyMinimises() {
         Fixture f;

@@ -1,0 +1,160 @@
+#include "status_notifier_item.hpp"
+
+#include "status_notifier_item_adaptor.hpp"
+
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+#include <QDBusVariant>
+#include <utility>
+
+namespace tumblin {
+
+namespace {
+
+const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
+const QString kWatcherInterface = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString kItemPath = QStringLiteral("/StatusNotifierItem");
+
+QList<StatusNotifierPixmaps> pixmapsOf(const QList<QImage>& pictures) {
+    QList<StatusNotifierPixmaps> pixmaps;
+    pixmaps.reserve(pictures.size());
+    for (const QImage& picture : pictures) {
+        pixmaps.append(statusNotifierPixmapsOf(picture));
+    }
+    return pixmaps;
+}
+
+// A call to the watcher that never starts one: a watcher is a bar's, not ours to launch.
+QDBusMessage watcherCall(const QString& interface, const QString& method) {
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kWatcherService, kWatcherPath, interface, method);
+    call.setAutoStartService(false);
+    return call;
+}
+
+} // namespace
+
+StatusNotifierItem::StatusNotifierItem(const QImage& firstPicture, const QList<QImage>& pictures,
+                                       QDBusConnection bus, QObject* parent)
+    : QObject(parent), bus_(std::move(bus)),
+      // The name the protocol asks an item to take: unique to the process and the item.
+      serviceName_(QStringLiteral("org.kde.StatusNotifierItem-%1-1")
+                       .arg(QCoreApplication::applicationPid())),
+      firstPixmaps_(statusNotifierPixmapsOf(firstPicture)), pixmaps_(pixmapsOf(pictures)),
+      current_(&firstPixmaps_) {
+    if (!bus_.isConnected()) {
+        return;
+    }
+    registerStatusNotifierTypes();
+    adaptor_ = new StatusNotifierItemAdaptor(*this);
+    exported_ = bus_.registerObject(kItemPath, this, QDBusConnection::ExportAdaptors);
+    if (!exported_) {
+        return;
+    }
+    if (!bus_.registerService(serviceName_)) {
+        // A watcher takes the connection's own unique name just as well.
+        serviceName_ = bus_.baseService();
+    }
+
+    // Watched first, so that no watcher that comes after the question below goes unseen.
+    auto* watcher = new QDBusServiceWatcher(kWatcherService, bus_,
+                                            QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& newOwner) {
+                watcherChanged(!newOwner.isEmpty());
+            });
+    for (const char* signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"}) {
+        bus_.connect(kWatcherService, kWatcherPath, kWatcherInterface, QLatin1String(signal), this,
+                     SLOT(watcherHostsChanged()));
+    }
+    // Answered by the bus itself, at once: whether a watcher is there to register with.
+    if (bus_.interface()->isServiceRegistered(kWatcherService).value()) {
+        watcherChanged(true);
+    }
+}
+
+StatusNotifierItem::~StatusNotifierItem() {
+    // The watcher sees the name go and takes the item from its hosts.
+    if (exported_) {
+        bus_.unregisterService(serviceName_);
+        bus_.unregisterObject(kItemPath);
+    }
+}
+
+void StatusNotifierItem::showPicture(qsizetype index) {
+    current_ = &pixmaps_[index];
+    if (registered_) {
+        emit adaptor_->NewIcon();
+    }
+}
+
+// A watcher that appears, or one that takes over from another, knows nothing of the item yet.
+void StatusNotifierItem::watcherChanged(bool onBus) {
+    ++watcherGeneration_;
+    setState(onBus, false, false);
+    if (onBus) {
+        registerWithWatcher();
+    }
+}
+
+void StatusNotifierItem::registerWithWatcher() {
+    QDBusMessage call =
+        watcherCall(kWatcherInterface, QStringLiteral("RegisterStatusNotifierItem"));
+    call << serviceName_;
+    auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    pending->setProperty("generation", watcherGeneration_);
+    connect(pending, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher* answered) {
+                answered->deleteLater();
+                if (!fromCurrentWatcher(answered) || answered->isError()) {
+                    return;
+                }
+                setState(true, true, hostRegistered_);
+                askWhetherHostRegistered();
+            });
+}
+
+void StatusNotifierItem::watcherHostsChanged() {
+    if (registered_) {
+        askWhetherHostRegistered();
+    }
+}
+
+void StatusNotifierItem::askWhetherHostRegistered() {
+    QDBusMessage get =
+        watcherCall(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << kWatcherInterface << QStringLiteral("IsStatusNotifierHostRegistered");
+    auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(get), this);
+    pending->setProperty("generation", watcherGeneration_);
+    connect(pending, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher* answered) {
+                answered->deleteLater();
+                if (!fromCurrentWatcher(answered)) {
+                    return;
+                }
+                const QDBusPendingReply<QDBusVariant> reply = *answered;
+                setState(true, registered_, reply.isValid() && reply.value().variant().toBool());
+            });
+}
+
+bool StatusNotifierItem::fromCurrentWatcher(QDBusPendingCallWatcher* call) const {
+    return call->property("generation").toULongLong() == watcherGeneration_;
+}
+
+void StatusNotifierItem::setState(bool watcherOnBus, bool registered, bool hostRegistered) {
+    const bool wasOnBus = watcherOnBus_;
+    const bool wasHosted = hosted();
+    watcherOnBus_ = watcherOnBus;
+    registered_ = registered;
+    hostRegistered_ = hostRegistered;
+    if (wasOnBus != watcherOnBus_ || wasHosted != hosted()) {
+        emit stateChanged();
+    }
+}
+
+} // namespace tumblin

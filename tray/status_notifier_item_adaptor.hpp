@@ -1,0 +1,72 @@
+#pragma once
+
+#include "status_notifier_pixmap.hpp"
+
+#include <QDBusAbstractAdaptor>
+#include <QDBusObjectPath>
+#include <QString>
+
+namespace tumblin {
+
+class StatusNotifierItem;
+
+// The interface org.kde.StatusNotifierItem of a StatusNotifierItem, as its host reads it: an
+// application status icon with the id "tumblin", always active, with no title, no tooltip and
+// no menu, whose picture is the item's current one. Of the host's requests only Activate does
+// anything: it is the click that restores the hidden window.
+class StatusNotifierItemAdaptor : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
+    Q_PROPERTY(QString Category READ category)
+    Q_PROPERTY(QString Id READ id)
+    Q_PROPERTY(QString Title READ title)
+    Q_PROPERTY(QString Status READ status)
+    Q_PROPERTY(int WindowId READ windowId)
+    Q_PROPERTY(QString IconName READ noName)
+    Q_PROPERTY(tumblin::StatusNotifierPixmaps IconPixmap READ iconPixmap)
+    Q_PROPERTY(QString OverlayIconName READ noName)
+    Q_PROPERTY(tumblin::StatusNotifierPixmaps OverlayIconPixmap READ noPixmaps)
+    Q_PROPERTY(QString AttentionIconName READ noName)
+    Q_PROPERTY(tumblin::StatusNotifierPixmaps AttentionIconPixmap READ noPixmaps)
+    Q_PROPERTY(QString AttentionMovieName READ noName)
+    Q_PROPERTY(tumblin::StatusNotifierToolTip ToolTip READ toolTip)
+    Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
+    Q_PROPERTY(QDBusObjectPath Menu READ menu)
+public:
+    explicit StatusNotifierItemAdaptor(StatusNotifierItem& item);
+
+    [[nodiscard]] static QString category() { return QStringLiteral("ApplicationStatus"); }
+    [[nodiscard]] static QString id() { return QStringLiteral("tumblin"); }
+    // Empty: a host shows the title on hover where the tooltip is empty.
+    [[nodiscard]] static QString title() { return {}; }
+    [[nodiscard]] static QString status() { return QStringLiteral("Active"); }
+    [[nodiscard]] static int windowId() { return 0; }
+    [[nodiscard]] static QString noName() { return {}; }
+    [[nodiscard]] StatusNotifierPixmaps iconPixmap() const;
+    [[nodiscard]] static StatusNotifierPixmaps noPixmaps() { return {}; }
+    [[nodiscard]] static StatusNotifierToolTip toolTip() { return {}; }
+    [[nodiscard]] static bool itemIsMenu() { return false; }
+    // The path that the protocol's hosts take for "no menu".
+    [[nodiscard]] static QDBusObjectPath menu() {
+        return QDBusObjectPath(QStringLiteral("/NO_DBUSMENU"));
+    }
+
+public slots:
+    void Activate(int x, int y);
+    void SecondaryActivate(int x, int y);
+    void ContextMenu(int x, int y);
+    void Scroll(int delta, const QString& orientation);
+
+signals:
+    void NewTitle();
+    void NewIcon();
+    void NewAttentionIcon();
+    void NewOverlayIcon();
+    void NewToolTip();
+    void NewStatus(const QString& status);
+
+private:
+    StatusNotifierItem& item_;
+};
+
+} // namespace tumblin

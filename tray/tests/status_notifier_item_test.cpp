@@ -1,0 +1,257 @@
+// The icon as a StatusNotifierItem, read over a private session bus as a host reads it, and its
+// registration with a stand-in watcher that comes, goes and comes back.
+#include "status_notifier_item.hpp"
+#include "status_notifier_pixmap.hpp"
+#include "tray_pictures.hpp"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+using namespace tumblin;
+
+namespace {
+
+const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString kItemInterface = QStringLiteral("org.kde.StatusNotifierItem");
+
+// A StatusNotifierWatcher on a connection of its own, as a bar's would be.
+class Watcher : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ isStatusNotifierHostRegistered)
+    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ registeredStatusNotifierItems)
+    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
+public:
+    Watcher(const QString& connectionName, bool hostRegistered)
+        : bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName)),
+          hostRegistered_(hostRegistered) {
+        bus_.registerObject(QStringLiteral("/StatusNotifierWatcher"), this,
+                            QDBusConnection::ExportAllContents);
+        started_ = bus_.registerService(kWatcherService);
+    }
+    ~Watcher() override {
+        bus_.unregisterService(kWatcherService);
+        bus_.unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
+        QDBusConnection::disconnectFromBus(bus_.name());
+    }
+    [[nodiscard]] bool started() const { return started_; }
+    [[nodiscard]] bool isStatusNotifierHostRegistered() const { return hostRegistered_; }
+    [[nodiscard]] QStringList registeredStatusNotifierItems() const { return items; }
+    [[nodiscard]] static int protocolVersion() { return 0; }
+    void hostArrives() {
+        hostRegistered_ = true;
+        emit StatusNotifierHostRegistered();
+    }
+
+    QStringList items;
+
+public slots:
+    void RegisterStatusNotifierItem(const QString& service) { items.append(service); }
+    void RegisterStatusNotifierHost(const QString&) {}
+
+signals:
+    void StatusNotifierItemRegistered(const QString& service);
+    void StatusNotifierHostRegistered();
+
+private:
+    QDBusConnection bus_;
+    bool hostRegistered_;
+    bool started_ = false;
+};
+
+// Counts the item's NewIcon signals as a host receives them.
+class NewIconCounter : public QObject {
+    Q_OBJECT
+public:
+    int count = 0;
+public slots:
+    void newIcon() { ++count; }
+};
+
+} // namespace
+
+class StatusNotifierItemTest : public QObject {
+    Q_OBJECT
+    // A host's connection, apart from the item's.
+    QDBusConnection host_{
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("host"))};
+
+    QDBusMessage answer(QDBusMessage call) {
+        QDBusPendingCall pending = host_.asyncCall(call);
+        if (!QTest::qWaitFor([&] { return pending.isFinished(); }, 5000)) {
+            return {};
+        }
+        return pending.reply();
+    }
+    QDBusMessage callItem(const StatusNotifierItem& item, const QString& interface,
+                          const QString& method, const QVariantList& arguments) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            item.serviceName(), QStringLiteral("/StatusNotifierItem"), interface, method);
+        call.setArguments(arguments);
+        return answer(call);
+    }
+    QVariant property(const StatusNotifierItem& item, const QString& name) {
+        const QDBusMessage reply = callItem(item, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                            QStringLiteral("Get"), {kItemInterface, name});
+        if (reply.type() != QDBusMessage::ReplyMessage) {
+            return {};
+        }
+        return reply.arguments().value(0).value<QDBusVariant>().variant();
+    }
+    StatusNotifierPixmaps pixmapsOf(const StatusNotifierItem& item) {
+        StatusNotifierPixmaps pixmaps;
+        property(item, QStringLiteral("IconPixmap")).value<QDBusArgument>() >> pixmaps;
+        return pixmaps;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(host_.isConnected(), "no private session bus");
+        QVERIFY(!host_.interface()->isServiceRegistered(kWatcherService).value());
+        registerStatusNotifierTypes();
+    }
+
+    // What a host reads: an active application icon "tumblin" with no title, no tooltip and no
+    // menu, whose picture is the one shown, in ARGB with each value in network byte order.
+    void aHostReadsAnIconWithNoTitleTooltipOrMenu() {
+        const QList<QImage> pictures = trayPictures();
+        QImage first(2, 1, QImage::Format_ARGB32);
+        first.setPixel(0, 0, qRgba(0x11, 0x22, 0x33, 0x44));
+        first.setPixel(1, 0, qRgba(0xAA, 0xBB, 0xCC, 0xFF));
+        StatusNotifierItem item(first, pictures, QDBusConnection::sessionBus());
+
+        QCOMPARE(property(item, QStringLiteral("Id")).toString(), QStringLiteral("tumblin"));
+        QCOMPARE(property(item, QStringLiteral("Category")).toString(),
+                 QStringLiteral("ApplicationStatus"));
+        QCOMPARE(property(item, QStringLiteral("Status")).toString(), QStringLiteral("Active"));
+        const QVariant title = property(item, QStringLiteral("Title"));
+        QVERIFY(title.isValid());
+        QCOMPARE(title.toString(), QString());
+        QCOMPARE(property(item, QStringLiteral("ItemIsMenu")).toBool(), false);
+        QCOMPARE(property(item, QStringLiteral("Menu")).value<QDBusObjectPath>().path(),
+                 QStringLiteral("/NO_DBUSMENU"));
+        StatusNotifierToolTip toolTip{
+            QStringLiteral("x"), {{1, 1, "ab"}}, QStringLiteral("x"), QStringLiteral("x")};
+        property(item, QStringLiteral("ToolTip")).value<QDBusArgument>() >> toolTip;
+        QVERIFY(toolTip.iconName.isEmpty() && toolTip.pixmaps.isEmpty() &&
+                toolTip.title.isEmpty() && toolTip.text.isEmpty());
+
+        StatusNotifierPixmaps shown = pixmapsOf(item);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].width, 2);
+        QCOMPARE(shown[0].height, 1);
+        QCOMPARE(shown[0].argb, QByteArray::fromHex("44112233FFAABBCC"));
+
+        for (const qsizetype index : {qsizetype{0}, qsizetype{7}, qsizetype{15}}) {
+            item.showPicture(index);
+            shown = pixmapsOf(item);
+            QCOMPARE(shown.size(), 1);
+            const QImage& picture = pictures[index];
+            QCOMPARE(shown[0].width, picture.width());
+            QCOMPARE(shown[0].height, picture.height());
+            QByteArray expected;
+            for (int y = 0; y < picture.height(); ++y) {
+                for (int x = 0; x < picture.width(); ++x) {
+                    const QRgb pixel = picture.pixel(x, y);
+                    expected.append(char(qAlpha(pixel))).append(char(qRed(pixel)));
+                    expected.append(char(qGreen(pixel))).append(char(qBlue(pixel)));
+                }
+            }
+            QVERIFY2(shown[0].argb == expected,
+                     qPrintable(QStringLiteral("picture %1").arg(index)));
+        }
+    }
+
+    // Activate is the click that restores; the context menu request, the secondary activation
+    // and scrolling are answered and do nothing.
+    void onlyActivateActs() {
+        StatusNotifierItem item(QImage(), trayPictures(), QDBusConnection::sessionBus());
+        QSignalSpy activated(&item, &StatusNotifierItem::activated);
+        const struct {
+            const char* method;
+            QVariantList arguments;
+            int activations;
+        } cases[] = {
+            {"ContextMenu", {10, 20}, 0},
+            {"SecondaryActivate", {10, 20}, 0},
+            {"Scroll", {120, QStringLiteral("vertical")}, 0},
+            {"Activate", {10, 20}, 1},
+        };
+        for (const auto& request : cases) {
+            const QDBusMessage reply = callItem(
+                item, kItemInterface, QString::fromLatin1(request.method), request.arguments);
+            QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, request.method);
+            QCOMPARE(activated.count(), request.activations);
+        }
+    }
+
+    // No watcher at start; one that comes later gets the item, and tells it of its host; when
+    // it goes the item is hosted no more; a new one gets it again. New pictures are announced
+    // while a watcher has the item.
+    void registersWithEachWatcherThatComes() {
+        StatusNotifierItem item(QImage(), trayPictures(), QDBusConnection::sessionBus());
+        QSignalSpy changed(&item, &StatusNotifierItem::stateChanged);
+        QVERIFY(!item.watcherOnBus());
+        QVERIFY(!item.hosted());
+        NewIconCounter newIcons;
+        QVERIFY(host_.connect(item.serviceName(), QStringLiteral("/StatusNotifierItem"),
+                              kItemInterface, QStringLiteral("NewIcon"), &newIcons,
+                              SLOT(newIcon())));
+        item.showPicture(0);
+        QTest::qWait(100);
+        QCOMPARE(newIcons.count, 0);
+
+        auto watcher = std::make_unique<Watcher>(QStringLiteral("watcher1"), false);
+        QVERIFY(watcher->started());
+        QTRY_COMPARE(watcher->items, QStringList{item.serviceName()});
+        QTRY_VERIFY(item.watcherOnBus());
+        QTest::qWait(100);
+        QVERIFY2(!item.hosted(), "hosted by a watcher that reports no host");
+        watcher->hostArrives();
+        QTRY_VERIFY(item.hosted());
+        item.showPicture(1);
+        QTRY_COMPARE(newIcons.count, 1);
+
+        watcher.reset();
+        QTRY_VERIFY(!item.watcherOnBus());
+        QVERIFY(!item.hosted());
+        item.showPicture(2);
+        QTest::qWait(100);
+        QCOMPARE(newIcons.count, 1);
+
+        watcher = std::make_unique<Watcher>(QStringLiteral("watcher2"), true);
+        QVERIFY(watcher->started());
+        QTRY_COMPARE(watcher->items, QStringList{item.serviceName()});
+        QTRY_VERIFY(item.hosted());
+        item.showPicture(3);
+        QTRY_COMPARE(newIcons.count, 2);
+        QVERIFY(changed.count() >= 4);
+    }
+
+    // A watcher that is there at start gets the item at once.
+    void registersWithTheWatcherThereAtStart() {
+        Watcher watcher(QStringLiteral("watcher3"), true);
+        QVERIFY(watcher.started());
+        QTRY_VERIFY(host_.interface()->isServiceRegistered(kWatcherService).value());
+        StatusNotifierItem item(QImage(), trayPictures(), QDBusConnection::sessionBus());
+        QVERIFY(item.watcherOnBus());
+        QTRY_COMPARE(watcher.items, QStringList{item.serviceName()});
+        QTRY_VERIFY(item.hosted());
+    }
+};
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    StatusNotifierItemTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "status_notifier_item_test.moc"
