@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Helpers for the desktop tests of the notification-area icon, on top of session.sh: the icon
 # in trayer's panel, the main window as the window manager sees it, and a stand-in
 # StatusNotifierWatcher on the private session bus. Source it from a bash script.
@@ -33,6 +34,7 @@ tray_app_start() {
     app_launch
     wait_until 30 app_window --all || fail "the main window did not appear"
     APP_WINDOW=$(app_window --all)
+    # shellcheck disable=SC2034 # for the tray tests
     main=$(printf '0x%x' "$APP_WINDOW")
 }
 
@@ -131,6 +133,7 @@ item_property() {
         tail -n +2 | tr -s ' \n' '  ' | sed 's/^ //; s/ $//'
 }
 item_picture() { item_property IconPixmap | md5sum | cut -d' ' -f1; }
+# shellcheck disable=SC2034 # for the tray tests
 no_tooltip='variant struct { string "" array [ ] string "" string "" }'
 
 # item_turns: over 12 looks about 100 ms apart, the item's picture changes nearly every time.

@@ -408,10 +408,10 @@ case_xfce_panel() {
     [[ $(watcher_items | wc -l) == 1 ]] || fail "the panel has $(watcher_items | wc -l) items"
     item_service=$(watcher_items)
     [[ $(item_property Title) == 'variant string ""' ]] || fail "the item has a title"
-    local panel spot
+    local panel spot=()
     panel=$(xfce_panel_window)
     wait_until 15 panel_icon_box "$panel" || fail "the panel shows no icon"
-    spot=$(panel_icon_box "$panel")
+    read -ra spot < <(panel_icon_box "$panel")
     local previous current changes=0 i
     previous=$(panel_picture "$panel")
     for ((i = 0; i < 12; i++)); do
@@ -425,7 +425,7 @@ case_xfce_panel() {
     # The pointer rests on the icon for longer than a tooltip takes to come up.
     local windows
     windows=$(mapped_windows)
-    xdotool mousemove --window "$panel" $spot
+    xdotool mousemove --window "$panel" "${spot[@]}"
     sleep 2
     [[ $(mapped_windows) == "$windows" ]] ||
         fail "hovering over the icon opened a window (a tooltip): $(comm -13 <(echo "$windows") <(mapped_windows) | xargs -r -n1 xwininfo -id | grep xwininfo)"
@@ -436,20 +436,20 @@ case_xfce_panel() {
     windows=$(mapped_windows)
     local button
     for button in 3 2; do
-        xdotool mousemove --window "$panel" $spot click "$button"
+        xdotool mousemove --window "$panel" "${spot[@]}" click "$button"
         sleep 0.5
     done
     xdotool key Escape
     holds 0.7 hidden "$main" || fail "a right or middle click showed the window"
     [[ $(mapped_windows) == "$windows" ]] || fail "a right or middle click opened a window (a menu?)"
-    xdotool mousemove --window "$panel" $spot click 1
+    xdotool mousemove --window "$panel" "${spot[@]}" click 1
     wait_until 15 shown_normally "$main" || fail "a click on the panel's icon did not show the window"
     wait_until 15 active "$main" || fail "the window came back inactive"
 }
 
-[[ $# == 1 ]] && declare -F "case_$1" >/dev/null || {
+if [[ $# != 1 ]] || ! declare -F "case_$1" >/dev/null; then
     echo "usage: $0 animation|minimise_restore|clicks|host_restart|no_host|iconic_start|exit|status_notifier|late_watcher|watcher_restart|xfce_panel|modal_box|status_notifier_modal_box" >&2
     exit 2
-}
+fi
 "case_$1"
 echo "PASS: $1"
