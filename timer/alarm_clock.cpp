@@ -42,8 +42,8 @@ void AlarmClock::check() {
         // fires once however many checks the minute sees.
         if (alarmPending_) {
             alarmPending_ = false;
-            if (onAlarm) {
-                onAlarm();
+            if (alarmFired) {
+                alarmFired();
             }
         }
         return;

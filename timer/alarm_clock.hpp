@@ -45,12 +45,12 @@ public:
     // Run once after the window holding the clock has been built.
     void layoutApplied() { updatePending(); }
 
-    // The alarm check that follows every tick's redraw. Raises onAlarm (after clearing the
+    // The alarm check that follows every tick's redraw. Raises alarmFired (after clearing the
     // pending flag) at the first check inside the alarm minute while enabled and pending.
     void check();
 
     // Raised by check(), on the thread that runs check(); may be empty.
-    std::function<void()> onAlarm;
+    std::function<void()> alarmFired;
 
 private:
     void updatePending();

@@ -10,9 +10,10 @@ namespace tumblin {
 
 class StatusNotifierItem;
 
-// The icon in the notification area, in whichever form the platform's notification area takes
-// it, which differs from one platform to the next; it shows one picture at a time and reports
-// the user's request to bring the hidden window back.
+// The icon in the notification area, in whichever form the desktop's notification area takes
+// it (an embedded X11 window or a StatusNotifierItem, notification_area.cpp says how it
+// chooses); it shows one picture at a time and reports the user's request to bring the hidden
+// window back.
 class NotificationArea : public QObject {
     Q_OBJECT
 public:

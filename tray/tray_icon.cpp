@@ -26,9 +26,9 @@ QList<QIcon> iconsOf(const QList<QImage>& pictures) {
 TrayIcon::TrayIcon(QWidget* mainWindow) : TrayIcon(mainWindow, trayPictures()) {}
 
 TrayIcon::TrayIcon(QWidget* mainWindow, const QList<QImage>& pictures)
-    : QObject(mainWindow), ImageList1(iconsOf(pictures)),
+    : QObject(mainWindow), pictureIcons_(iconsOf(pictures)),
       notificationArea_(
-          new NotificationArea(QApplication::windowIcon(), ImageList1, pictures, this)),
+          new NotificationArea(QApplication::windowIcon(), pictureIcons_, pictures, this)),
       hideToTray_(new HideToTray(
           *mainWindow, [area = notificationArea_] { return area->present(); }, this)),
       animation_(new QTimer(this)) {
@@ -36,7 +36,7 @@ TrayIcon::TrayIcon(QWidget* mainWindow, const QList<QImage>& pictures)
             &HideToTray::restore);
     connect(notificationArea_, &NotificationArea::activated, hideToTray_, &HideToTray::bringBack);
     connect(animation_, &QTimer::timeout, this, &TrayIcon::animate);
-    animation_->start(Delay);
+    animation_->start(kFrameInterval);
 }
 
 TrayIcon::~TrayIcon() {
@@ -48,8 +48,8 @@ TrayIcon::~TrayIcon() {
 }
 
 void TrayIcon::animate() {
-    IconIndex = IconIndex < 0 ? 0 : (IconIndex + 1) % ImageList1.size();
-    notificationArea_->showPicture(IconIndex);
+    shownIndex_ = shownIndex_ < 0 ? 0 : (shownIndex_ + 1) % pictureIcons_.size();
+    notificationArea_->showPicture(shownIndex_);
 }
 
 } // namespace tumblin

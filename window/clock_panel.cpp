@@ -56,7 +56,7 @@ ClockPanel::ClockPanel(QWidget* parent)
     shown_ = {now.hour, now.minute, now.second};
     ClockPanelAccessible::install();
 
-    alarm_.onAlarm = [this] { emit onAlarm(); };
+    alarm_.alarmFired = [this] { emit alarmFired(); };
     ticker_.setSingleShot(true);
     ticker_.setTimerType(Qt::PreciseTimer);
     ticker_.setInterval(kTickIntervalMs);

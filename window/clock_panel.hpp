@@ -57,7 +57,7 @@ public:
 
 signals:
     // The alarm has fired; raised from within the tick.
-    void onAlarm();
+    void alarmFired();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -3,8 +3,8 @@
 #include "display_connection.hpp"
 #include "executable_path.hpp"
 #include "guarded_application.hpp"
+#include "main_window.hpp"
 #include "system_shutdown.hpp"
-#include "unit1.hpp"
 
 int main(int argc, char** argv) {
     using namespace tumblin;
@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     const ClassicLook classicLook;
 
     const auto shutdown = makeSystemShutdownRequest();
-    TForm1 form(app.applicationTitle(), *shutdown);
+    MainWindow form(app.applicationTitle(), *shutdown);
     // Shown in the normal state; a window manager that is set to start this window iconic or
     // maximised does so when it maps the window, and the window follows it.
     form.show();

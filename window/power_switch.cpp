@@ -133,9 +133,9 @@ void PowerSwitch::setStateOn(bool on) {
         }
     });
     if (on) {
-        emit onOn();
+        emit switchedOn();
     } else {
-        emit onOff();
+        emit switchedOff();
     }
 }
 

@@ -8,8 +8,8 @@ namespace tumblin {
 
 // The large two-picture on/off switch. Only the user's input changes its state: a left press
 // anywhere in its area, or Ctrl+Alt+Z while it has the focus. Each change raises exactly one of
-// onOn or onOff, after the new state is stored and its repaint requested; an exception from a
-// handler passes out to the caller and the new state stands.
+// switchedOn or switchedOff, after the new state is stored and its repaint requested; an exception
+// from a handler passes out to the caller and the new state stands.
 //
 // Assistive technology sees a toggle button named by the caption of the switch's group box
 // (PowerSwitchAccessible); while a client listens, each change of state is announced to it, and
@@ -32,8 +32,8 @@ public:
     [[nodiscard]] static QKeySequence toggleKeySequence();
 
 signals:
-    void onOn();
-    void onOff();
+    void switchedOn();
+    void switchedOff();
 
 protected:
     bool event(QEvent* event) override;

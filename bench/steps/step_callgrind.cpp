@@ -12,9 +12,10 @@
 #include "clock_panel.hpp"
 #include "display_connection.hpp"
 #include "main_icon.xpm"
+#include "main_window.hpp"
+#include "main_window_parts.hpp"
 #include "periodic_timers.hpp"
 #include "shutdown_request.hpp"
-#include "unit1.hpp"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -46,13 +47,13 @@ struct Prepared {
 struct Scenario {
     const char* name;
     const char* title;
-    std::function<Prepared(TForm1&)> prepare;
+    std::function<Prepared(MainWindow&)> prepare;
 };
 
 // Seconds run 0 to 59 and round again within one hour and minute, so every tick changes the
 // second alone.
-Prepared secondOnlyTick(TForm1& form) {
-    ClockPanel* clock = form.ui.JvxClock1;
+Prepared secondOnlyTick(MainWindow& form) {
+    ClockPanel* clock = MainWindowParts(form).clockPanel;
     clock->setTicking(false);
     auto now = std::make_shared<TimeOfDay>(TimeOfDay{12, 34, 0, 0});
     clock->setTimeSource([now] { return *now; });
@@ -64,7 +65,7 @@ Prepared secondOnlyTick(TForm1& form) {
             {}};
 }
 
-Prepared trayFrame(TForm1& form) {
+Prepared trayFrame(MainWindow& form) {
     constexpr int kFrameIntervalMs = 100;
     QList<bench::PeriodicTimer> timers = bench::timersWithInterval(&form, kFrameIntervalMs);
     timers += bench::timersWithInterval(qApp, kFrameIntervalMs);
@@ -142,7 +143,7 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(QIcon(QPixmap(MAINICON)));
     const ClassicLook classicLook;
     NoShutdown shutdown;
-    TForm1 form(QStringLiteral("Step_callgrind"), shutdown);
+    MainWindow form(QStringLiteral("Step_callgrind"), shutdown);
     form.show();
     QElapsedTimer waited;
     waited.start();

@@ -62,7 +62,7 @@ fi
 # Each leak record is a paragraph; it is ours when one of its frames is.
 ours=$(awk -v RS= -v root="$sources_root/" '
     /(definitely|indirectly) lost in/ {
-        if (index($0, "tumblin::") || index($0, root "timer/") || index($0, root "system/") ||
+        if (index($0, "tumblin::") || index($0, root "timer/") || index($0, root "platform/") ||
             index($0, root "window/") || index($0, root "tray/")) print $0 "\n"
     }' "${reports[@]}")
 if [[ -n "$ours" ]]; then

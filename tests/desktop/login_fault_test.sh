@@ -22,7 +22,7 @@ next_alarm_ms=$(day_ms 2 14:30)
 
 # The clock face without its frames.
 face_crop=(2 10 221 53)
-# Edit1: at (64, 24) in its group box at (0, 64).
+# hoursField: at (64, 24) in its group box at (0, 64).
 hours_crop=(64 88 41 21)
 
 desktop_start

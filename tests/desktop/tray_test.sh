@@ -4,7 +4,7 @@
 set -euo pipefail
 source "$(dirname "$0")/tray.sh"
 
-# Edit1 and Edit2 in the client area of the main window.
+# hoursField and minutesField in the client area of the main window.
 hours_field=41x21+64+88
 minutes_field=41x21+168+88
 # The switch's middle, in client coordinates.

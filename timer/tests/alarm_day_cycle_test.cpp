@@ -21,7 +21,7 @@ using testing::Ticker;
 class DayCycle : public ::testing::Test {
 protected:
     DayCycle() {
-        alarm.onAlarm = [this] {
+        alarm.alarmFired = [this] {
             // Firing clears the flag before it raises the alarm.
             EXPECT_FALSE(alarm.alarmPending());
             firings.push_back(fakeClock.moment());

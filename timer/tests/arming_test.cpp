@@ -29,7 +29,7 @@ protected:
     void startAt(Moment moment) {
         fakeClock.setMoment(moment);
         alarm.layoutApplied();
-        alarm.onAlarm = [this] {
+        alarm.alarmFired = [this] {
             firings.push_back(fakeClock.moment());
             arming.alarmFired();
         };

@@ -3,9 +3,10 @@
 // accessibility bridge: no client listens here.
 
 #include "clock_panel.hpp"
+#include "main_window.hpp"
+#include "main_window_parts.hpp"
 #include "power_switch.hpp"
 #include "shutdown_request.hpp"
-#include "unit1.hpp"
 
 #include <QAccessible>
 #include <QGroupBox>
@@ -115,8 +116,8 @@ private slots:
         SwitchWindow w;
         QVERIFY(QTest::qWaitForWindowActive(&w.window));
         QVERIFY(w.field->hasFocus());
-        QSignalSpy on(w.powerSwitch, &PowerSwitch::onOn);
-        QSignalSpy off(w.powerSwitch, &PowerSwitch::onOff);
+        QSignalSpy on(w.powerSwitch, &PowerSwitch::switchedOn);
+        QSignalSpy off(w.powerSwitch, &PowerSwitch::switchedOff);
         QAccessibleActionInterface* actions = accessibleOf(w.powerSwitch)->actionInterface();
         QVERIFY(actions != nullptr);
         QVERIFY(actions->actionNames().contains(action));
@@ -186,8 +187,9 @@ private slots:
     // The window's four controls that a screen reader names.
     void mainWindowNamesItsControls() {
         NoShutdown shutdown;
-        TForm1 form(QStringLiteral("Tumblin"), shutdown);
-        form.ui.JvxClock1->setTicking(false);
+        MainWindow form(QStringLiteral("Tumblin"), shutdown);
+        const MainWindowParts parts(form);
+        parts.clockPanel->setTicking(false);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCoreApplication::processEvents();
@@ -198,13 +200,13 @@ private slots:
             QString name;
         };
         const std::vector<Expected> controls{
-            {form.ui.Edit1, QAccessible::EditableText, QStringLiteral("Часы:")},
-            {form.ui.Edit2, QAccessible::EditableText, QStringLiteral("Минуты:")},
-            {form.ui.JvSwitch1, QAccessible::CheckBox, QStringLiteral("Включить")},
-            {form.ui.JvxClock1, QAccessible::StaticText, form.ui.JvxClock1->shownHourAndMinute()},
+            {parts.hoursField, QAccessible::EditableText, QStringLiteral("Часы:")},
+            {parts.minutesField, QAccessible::EditableText, QStringLiteral("Минуты:")},
+            {parts.powerSwitch, QAccessible::CheckBox, QStringLiteral("Включить")},
+            {parts.clockPanel, QAccessible::StaticText, parts.clockPanel->shownHourAndMinute()},
         };
         QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d$"))
-                    .match(form.ui.JvxClock1->shownHourAndMinute())
+                    .match(parts.clockPanel->shownHourAndMinute())
                     .hasMatch());
         for (const Expected& expected : controls) {
             QAccessibleInterface* accessible = accessibleOf(expected.control);

@@ -546,7 +546,7 @@ private slots:
         face.panel->alarm().setAlarmEnabled(true);
         QString shownAtAlarm;
         int alarms = 0;
-        QObject::connect(face.panel, &ClockPanel::onAlarm, [&] {
+        QObject::connect(face.panel, &ClockPanel::alarmFired, [&] {
             ++alarms;
             shownAtAlarm = face.read(face.pixels());
         });

@@ -5,8 +5,9 @@
 #include "fonts.hpp"
 #include "guarded_application.hpp"
 #include "main_icon.xpm"
+#include "main_window.hpp"
+#include "main_window_parts.hpp"
 #include "shutdown_request.hpp"
-#include "unit1.hpp"
 
 #include <QCloseEvent>
 #include <QDeadlineTimer>
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tumblin {
 
@@ -186,19 +188,22 @@ private:
     void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
     std::unique_ptr<CountingShutdown> shutdown_;
-    std::unique_ptr<TForm1> form_;
+    std::unique_ptr<MainWindow> form_;
+    std::optional<MainWindowParts> parts_;
 };
 
 void MainWindowTest::init() {
     shutdown_ = std::make_unique<CountingShutdown>();
-    form_ = std::make_unique<TForm1>(app().applicationTitle(), *shutdown_);
+    form_ = std::make_unique<MainWindow>(app().applicationTitle(), *shutdown_);
+    parts_.emplace(*form_);
     // The alarm's messages name the time with the regional separator; here it is fixed.
-    form_->ui.JvxClock1->setSeparatorSource([] { return std::string(":"); });
+    parts_->clockPanel->setSeparatorSource([] { return std::string(":"); });
     form_->show();
     QVERIFY(QTest::qWaitForWindowActive(form_.get()));
 }
 
 void MainWindowTest::cleanup() {
+    parts_.reset();
     form_.reset();
     shutdown_.reset();
 }
@@ -218,15 +223,17 @@ void MainWindowTest::componentsAsLaidOut_data() {
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("JvGroupBox2") << "Form1" << QRect(0, 64, 225, 57)
-                                 << QStringLiteral("Выберите время выключения:");
-    QTest::newRow("Label1") << "JvGroupBox2" << QRect(16, 24, 31, 13) << QStringLiteral("Часы:");
-    QTest::newRow("Label2") << "JvGroupBox2" << QRect(120, 24, 42, 13) << QStringLiteral("Минуты:");
-    QTest::newRow("Edit1") << "JvGroupBox2" << QRect(64, 24, 41, 21) << "00";
-    QTest::newRow("Edit2") << "JvGroupBox2" << QRect(168, 24, 41, 21) << "00";
-    QTest::newRow("GroupBox2") << "Form1" << QRect(232, 0, 105, 121) << QStringLiteral("Включить");
-    QTest::newRow("JvSwitch1") << "GroupBox2" << QRect(7, 21, 90, 92) << QString();
-    QTest::newRow("JvxClock1") << "Form1" << QRect(0, 8, 225, 57) << QString();
+    QTest::newRow("timeGroup") << "mainWindow" << QRect(0, 64, 225, 57)
+                               << QStringLiteral("Выберите время выключения:");
+    QTest::newRow("hoursLabel") << "timeGroup" << QRect(16, 24, 31, 13) << QStringLiteral("Часы:");
+    QTest::newRow("minutesLabel") << "timeGroup" << QRect(120, 24, 42, 13)
+                                  << QStringLiteral("Минуты:");
+    QTest::newRow("hoursField") << "timeGroup" << QRect(64, 24, 41, 21) << "00";
+    QTest::newRow("minutesField") << "timeGroup" << QRect(168, 24, 41, 21) << "00";
+    QTest::newRow("switchGroup") << "mainWindow" << QRect(232, 0, 105, 121)
+                                 << QStringLiteral("Включить");
+    QTest::newRow("powerSwitch") << "switchGroup" << QRect(7, 21, 90, 92) << QString();
+    QTest::newRow("clockPanel") << "mainWindow" << QRect(0, 8, 225, 57) << QString();
 }
 
 void MainWindowTest::componentsAsLaidOut() {
@@ -245,12 +252,12 @@ void MainWindowTest::componentsAsLaidOut() {
 
 void MainWindowTest::stackingPutsTheClockAboveTheTimeEntry() {
     // Row 64 is the clock panel's last and the time entry box's first; the clock lies above.
-    QCOMPARE(form_->childAt(100, 64), form_->ui.JvxClock1);
-    QCOMPARE(form_->childAt(100, 65), form_->ui.JvGroupBox2);
+    QCOMPARE(form_->childAt(100, 64), parts_->clockPanel);
+    QCOMPARE(form_->childAt(100, 65), parts_->timeGroup);
 }
 
 void MainWindowTest::windowSettings() {
-    QCOMPARE(form_->objectName(), QStringLiteral("Form1"));
+    QCOMPARE(form_->objectName(), QStringLiteral("mainWindow"));
     QCOMPARE(form_->windowTitle(), QStringLiteral("Тумблин"));
     QCOMPARE(form_->size(), QSize(337, 121));
     QCOMPARE(form_->frameGeometry().topLeft(), QPoint(192, 107));
@@ -283,26 +290,26 @@ void MainWindowTest::fonts() {
     QCOMPARE(metrics.boundingRect(QStringLiteral("0")).height() <= 13, true);
     QCOMPARE(metrics.horizontalAdvance(QStringLiteral("Часы:")), 31);
     QCOMPARE(metrics.horizontalAdvance(QStringLiteral("Минуты:")), 42);
-    for (QWidget* inheriting :
-         std::initializer_list<QWidget*>{form_->ui.JvGroupBox2, form_->ui.Label1, form_->ui.Label2,
-                                         form_->ui.Edit1, form_->ui.Edit2}) {
+    for (QWidget* inheriting : std::initializer_list<QWidget*>{
+             parts_->timeGroup, parts_->hoursLabel, parts_->minutesLabel, parts_->hoursField,
+             parts_->minutesField}) {
         QCOMPARE(inheriting->font(), windowFont);
     }
 
-    const QFont switchBoxFont = form_->ui.GroupBox2->font();
+    const QFont switchBoxFont = parts_->switchGroup->font();
     QCOMPARE(switchBoxFont.family(), QStringLiteral("MS Sans Serif"));
     QVERIFY(switchBoxFont.bold());
     QCOMPARE(switchBoxFont.pixelSize(), 20);
     QVERIFY(bitmapStrikeFor(switchBoxFont) != nullptr);
 
-    const QFont clockFont = form_->ui.JvxClock1->font();
+    const QFont clockFont = parts_->clockPanel->font();
     const QString clockFamily = QFontInfo(clockFont).family();
     QVERIFY2(clockFamily == QStringLiteral("Times New Roman") ||
                  clockFamily == QStringLiteral("Liberation Serif"),
              qPrintable(clockFamily));
     QCOMPARE(clockFont.pixelSize(), 29);
     QVERIFY(clockFont.bold());
-    QCOMPARE(form_->ui.JvxClock1->palette().color(QPalette::WindowText), QColor(Qt::red));
+    QCOMPARE(parts_->clockPanel->palette().color(QPalette::WindowText), QColor(Qt::red));
 }
 
 void MainWindowTest::sizeRequestsAreRefused() {
@@ -316,7 +323,7 @@ void MainWindowTest::sizeRequestsAreRefused() {
 
 void MainWindowTest::switchCaptionIsLargeBoldAndRed() {
     const QImage window = form_->grab().toImage();
-    const QRect box = form_->ui.GroupBox2->geometry();
+    const QRect box = parts_->switchGroup->geometry();
     // The caption row of the 12-point box, from its caption's left edge to the box's right edge.
     const QRect captionRow(box.left() + 8, box.top(), box.width() - 9, 20);
     const Ink red = inkIn(window, captionRow, isRed);
@@ -333,7 +340,7 @@ void MainWindowTest::switchCaptionIsLargeBoldAndRed() {
 
 void MainWindowTest::timeEntryCaptionIsInTheWindowFont() {
     const QImage window = form_->grab().toImage();
-    const QRect box = form_->ui.JvGroupBox2->geometry();
+    const QRect box = parts_->timeGroup->geometry();
     // Below the clock panel, which covers the box's first row.
     const QRect captionRow(box.left() + 8, box.top() + 1, box.width() - 9, 12);
     const Ink dark = inkIn(window, captionRow, isDark);
@@ -344,10 +351,10 @@ void MainWindowTest::timeEntryCaptionIsInTheWindowFont() {
 }
 
 void MainWindowTest::startsInHoursWithTheTextSelected() {
-    QCOMPARE(QApplication::focusWidget(), form_->ui.Edit1);
-    QCOMPARE(form_->ui.Edit1->selectedText(), QStringLiteral("00"));
+    QCOMPARE(QApplication::focusWidget(), parts_->hoursField);
+    QCOMPARE(parts_->hoursField->selectedText(), QStringLiteral("00"));
     pressKey(Qt::Key_7);
-    QCOMPARE(form_->ui.Edit1->text(), QStringLiteral("7"));
+    QCOMPARE(parts_->hoursField->text(), QStringLiteral("7"));
 }
 
 void MainWindowTest::tabOrder_data() {
@@ -360,19 +367,24 @@ void MainWindowTest::tabOrder_data() {
     const auto shift = Qt::KeyboardModifiers(Qt::ShiftModifier);
     const auto ctrl = Qt::KeyboardModifiers(Qt::ControlModifier);
     const auto alt = Qt::KeyboardModifiers(Qt::AltModifier);
-    QTest::newRow("Tab, hours to minutes") << "Edit1" << int(Qt::Key_Tab) << none << "Edit2";
-    QTest::newRow("Tab, minutes to switch") << "Edit2" << int(Qt::Key_Tab) << none << "JvSwitch1";
-    QTest::newRow("Tab, switch to hours") << "JvSwitch1" << int(Qt::Key_Tab) << none << "Edit1";
+    QTest::newRow("Tab, hours to minutes")
+        << "hoursField" << int(Qt::Key_Tab) << none << "minutesField";
+    QTest::newRow("Tab, minutes to switch")
+        << "minutesField" << int(Qt::Key_Tab) << none << "powerSwitch";
+    QTest::newRow("Tab, switch to hours")
+        << "powerSwitch" << int(Qt::Key_Tab) << none << "hoursField";
     QTest::newRow("Shift+Tab, hours to switch")
-        << "Edit1" << int(Qt::Key_Tab) << shift << "JvSwitch1";
+        << "hoursField" << int(Qt::Key_Tab) << shift << "powerSwitch";
     QTest::newRow("Shift+Tab, switch to minutes")
-        << "JvSwitch1" << int(Qt::Key_Tab) << shift << "Edit2";
+        << "powerSwitch" << int(Qt::Key_Tab) << shift << "minutesField";
     QTest::newRow("Backtab, minutes to hours")
-        << "Edit2" << int(Qt::Key_Backtab) << shift << "Edit1";
-    QTest::newRow("Ctrl+Tab stays in hours") << "Edit1" << int(Qt::Key_Tab) << ctrl << "Edit1";
+        << "minutesField" << int(Qt::Key_Backtab) << shift << "hoursField";
+    QTest::newRow("Ctrl+Tab stays in hours")
+        << "hoursField" << int(Qt::Key_Tab) << ctrl << "hoursField";
     QTest::newRow("Ctrl+Tab stays on switch")
-        << "JvSwitch1" << int(Qt::Key_Tab) << ctrl << "JvSwitch1";
-    QTest::newRow("Alt+Tab stays in minutes") << "Edit2" << int(Qt::Key_Tab) << alt << "Edit2";
+        << "powerSwitch" << int(Qt::Key_Tab) << ctrl << "powerSwitch";
+    QTest::newRow("Alt+Tab stays in minutes")
+        << "minutesField" << int(Qt::Key_Tab) << alt << "minutesField";
 }
 
 void MainWindowTest::tabOrder() {
@@ -384,8 +396,8 @@ void MainWindowTest::tabOrder() {
     auto* start = form_->findChild<QWidget*>(from);
     auto* target = form_->findChild<QWidget*>(to);
     // The fields hold texts without a selection, so that a selection on entry shows.
-    form_->ui.Edit1->setText(QStringLiteral("12"));
-    form_->ui.Edit2->setText(QStringLiteral("34"));
+    parts_->hoursField->setText(QStringLiteral("12"));
+    parts_->minutesField->setText(QStringLiteral("34"));
     start->setFocus(Qt::OtherFocusReason);
     if (auto* field = qobject_cast<QLineEdit*>(start)) {
         field->deselect();
@@ -400,7 +412,7 @@ void MainWindowTest::tabOrder() {
 }
 
 void MainWindowTest::leftClickPutsTheCaretWhereClicked() {
-    QLineEdit* minutes = form_->ui.Edit2;
+    QLineEdit* minutes = parts_->minutesField;
     minutes->setText(QStringLiteral("12"));
     // A point between the two digits.
     QPoint between;
@@ -419,7 +431,7 @@ void MainWindowTest::leftClickPutsTheCaretWhereClicked() {
 }
 
 void MainWindowTest::rightClickSelectsAllAndTheMenuKeepsIt() {
-    QLineEdit* minutes = form_->ui.Edit2;
+    QLineEdit* minutes = parts_->minutesField;
     minutes->setText(QStringLiteral("12"));
     clickInWindow(minutes, Qt::RightButton);
     QCOMPARE(minutes->selectedText(), QStringLiteral("12"));
@@ -433,7 +445,7 @@ void MainWindowTest::rightClickSelectsAllAndTheMenuKeepsIt() {
 }
 
 void MainWindowTest::rightClickOnTheFocusedFieldKeepsItsSelection() {
-    QLineEdit* hours = form_->ui.Edit1;
+    QLineEdit* hours = parts_->hoursField;
     hours->setText(QStringLiteral("123"));
     hours->setSelection(1, 1);
     clickInWindow(hours, Qt::RightButton);
@@ -447,7 +459,7 @@ void MainWindowTest::rightClickOnTheFocusedFieldKeepsItsSelection() {
 
 void MainWindowTest::focusComesBackAfterAModalBoxWithItsSelection() {
     pressKey(Qt::Key_Tab);
-    QLineEdit* minutes = form_->ui.Edit2;
+    QLineEdit* minutes = parts_->minutesField;
     QCOMPARE(QApplication::focusWidget(), minutes);
     minutes->setSelection(1, 1);
 
@@ -464,7 +476,7 @@ void MainWindowTest::focusComesBackAfterAModalBoxWithItsSelection() {
 }
 
 void MainWindowTest::selectionIsHiddenWhileTheWindowIsInactive() {
-    QLineEdit* hours = form_->ui.Edit1;
+    QLineEdit* hours = parts_->hoursField;
     QCOMPARE(hours->selectedText(), QStringLiteral("00"));
     const QRgb highlight = hours->palette().color(QPalette::Active, QPalette::Highlight).rgb();
     const auto highlighted = [hours, highlight] {
@@ -496,8 +508,8 @@ void MainWindowTest::selectionIsHiddenWhileTheWindowIsInactive() {
 
 void MainWindowTest::fieldsTakeTextsOfAnyLength() {
     const QString longText(40000, u'1');
-    form_->ui.Edit1->setText(longText);
-    QCOMPARE(form_->ui.Edit1->text(), longText);
+    parts_->hoursField->setText(longText);
+    QCOMPARE(parts_->hoursField->text(), longText);
 }
 
 void MainWindowTest::armingErrorIsShownInTheErrorBox_data() {
@@ -551,13 +563,13 @@ void MainWindowTest::armingErrorIsShownInTheErrorBox() {
     QFETCH(QString, message);
     QFETCH(int, storedHour);
 
-    form_->ui.Edit1->setText(hours);
-    form_->ui.Edit2->setText(minutes);
+    parts_->hoursField->setText(hours);
+    parts_->minutesField->setText(minutes);
     SeenBox seen;
     dismissNextMessageBox(seen);
     // The press takes the window system's path to the switch; the error of the handler that
     // the switch runs is caught where the handler is run, and shown.
-    clickInWindow(form_->ui.JvSwitch1, Qt::LeftButton);
+    clickInWindow(parts_->powerSwitch, Qt::LeftButton);
 
     QVERIFY(seen.shown);
     QCOMPARE(seen.title, app().applicationTitle());
@@ -568,17 +580,17 @@ void MainWindowTest::armingErrorIsShownInTheErrorBox() {
     QVERIFY(seen.modal);
 
     // Nothing is rolled back: the switch stays on, the alarm disabled, the caption unchanged.
-    QVERIFY(form_->ui.JvSwitch1->stateOn());
-    QCOMPARE(form_->ui.GroupBox2->title(), QStringLiteral("Включить"));
-    QVERIFY(!form_->ui.JvxClock1->alarm().alarmEnabled());
-    QCOMPARE(form_->ui.JvxClock1->alarm().alarmHour(), storedHour);
-    QTRY_COMPARE(QApplication::focusWidget(), form_->ui.JvSwitch1);
+    QVERIFY(parts_->powerSwitch->stateOn());
+    QCOMPARE(parts_->switchGroup->title(), QStringLiteral("Включить"));
+    QVERIFY(!parts_->clockPanel->alarm().alarmEnabled());
+    QCOMPARE(parts_->clockPanel->alarm().alarmHour(), storedHour);
+    QTRY_COMPARE(QApplication::focusWidget(), parts_->powerSwitch);
     QCOMPARE(shutdown_->requests, 0);
 }
 
 void MainWindowTest::aZeroInAFieldIsShownInTheErrorBox() {
     const QString zero(1, QChar(u'\0'));
-    form_->ui.Edit1->setText(u'1' + zero + u'2');
+    parts_->hoursField->setText(u'1' + zero + u'2');
     QString shown;
     int widthWithZero = 0;
     int widthWithoutZero = 0;
@@ -593,7 +605,7 @@ void MainWindowTest::aZeroInAFieldIsShownInTheErrorBox() {
         widthWithoutZero = label->sizeHint().width();
         label->setText(shown);
     });
-    clickInWindow(form_->ui.JvSwitch1, Qt::LeftButton);
+    clickInWindow(parts_->powerSwitch, Qt::LeftButton);
 
     QCOMPARE(shown, "'1" + zero + "2' is not a valid integer value.");
     // The zero is drawn with room of its own between the digits, so the user sees that the field
@@ -611,47 +623,47 @@ void MainWindowTest::errorBoxBlocksTheWindowButNotTheIcon() {
     form_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form_.get()));
     auto* iconPresses = new PressCounter(&iconWindow);
-    auto* minutesPresses = new PressCounter(form_->ui.Edit2);
+    auto* minutesPresses = new PressCounter(parts_->minutesField);
 
-    form_->ui.Edit1->setText(QStringLiteral("x"));
+    parts_->hoursField->setText(QStringLiteral("x"));
     bool opened = false;
     actOnNextMessageBox([&](QMessageBox*) {
         opened = true;
-        clickInWindow(form_->ui.Edit2, Qt::LeftButton);
+        clickInWindow(parts_->minutesField, Qt::LeftButton);
         QTest::mouseClick(iconWindow.windowHandle(), Qt::LeftButton, Qt::NoModifier,
                           QPoint(11, 11));
     });
-    clickInWindow(form_->ui.JvSwitch1, Qt::LeftButton);
+    clickInWindow(parts_->powerSwitch, Qt::LeftButton);
 
     QVERIFY(opened);
     QCOMPARE(minutesPresses->presses, 0);
     QCOMPARE(iconPresses->presses, 1);
-    QTRY_COMPARE(QApplication::focusWidget(), form_->ui.JvSwitch1);
+    QTRY_COMPARE(QApplication::focusWidget(), parts_->powerSwitch);
 }
 
 void MainWindowTest::switchArmsAndDisarms() {
-    form_->ui.Edit1->setText(QStringLiteral("23"));
-    form_->ui.Edit2->setText(QStringLiteral("$3B"));
-    clickInWindow(form_->ui.JvSwitch1, Qt::LeftButton);
-    QVERIFY(form_->ui.JvSwitch1->stateOn());
-    QCOMPARE(form_->ui.GroupBox2->title(), QStringLiteral("Выключить"));
-    AlarmClock& alarm = form_->ui.JvxClock1->alarm();
+    parts_->hoursField->setText(QStringLiteral("23"));
+    parts_->minutesField->setText(QStringLiteral("$3B"));
+    clickInWindow(parts_->powerSwitch, Qt::LeftButton);
+    QVERIFY(parts_->powerSwitch->stateOn());
+    QCOMPARE(parts_->switchGroup->title(), QStringLiteral("Выключить"));
+    AlarmClock& alarm = parts_->clockPanel->alarm();
     QVERIFY(alarm.alarmEnabled());
     QCOMPARE(alarm.alarmHour(), 23);
     QCOMPARE(alarm.alarmMinute(), 59);
 
-    clickInWindow(form_->ui.JvSwitch1, Qt::LeftButton);
-    QVERIFY(!form_->ui.JvSwitch1->stateOn());
-    QCOMPARE(form_->ui.GroupBox2->title(), QStringLiteral("Включить"));
+    clickInWindow(parts_->powerSwitch, Qt::LeftButton);
+    QVERIFY(!parts_->powerSwitch->stateOn());
+    QCOMPARE(parts_->switchGroup->title(), QStringLiteral("Включить"));
     QVERIFY(!alarm.alarmEnabled());
     QCOMPARE(shutdown_->requests, 0);
 }
 
 void MainWindowTest::closingTheWindowEndsTheProgram() {
     // The window is armed; closing it must not wait for anything, nor ask.
-    form_->ui.Edit1->setText(QStringLiteral("23"));
-    clickInWindow(form_->ui.JvSwitch1, Qt::LeftButton);
-    QVERIFY(form_->ui.JvxClock1->alarm().alarmEnabled());
+    parts_->hoursField->setText(QStringLiteral("23"));
+    clickInWindow(parts_->powerSwitch, Qt::LeftButton);
+    QVERIFY(parts_->clockPanel->alarm().alarmEnabled());
 
     QTimer::singleShot(0, form_.get(), [this] {
         // As the window system asks when the close button or Alt+F4 is pressed.

@@ -126,10 +126,10 @@ struct Host {
         box->setGeometry(232, 0, 105, 121);
         powerSwitch = new PowerSwitch(box);
         powerSwitch->setGeometry(QRect(QPoint(7, 21), kSwitchSize));
-        QObject::connect(powerSwitch, &PowerSwitch::onOn, [this] {
+        QObject::connect(powerSwitch, &PowerSwitch::switchedOn, [this] {
             events << (powerSwitch->stateOn() ? QStringLiteral("on") : QStringLiteral("on?"));
         });
-        QObject::connect(powerSwitch, &PowerSwitch::onOff, [this] {
+        QObject::connect(powerSwitch, &PowerSwitch::switchedOff, [this] {
             events << (powerSwitch->stateOn() ? QStringLiteral("off?") : QStringLiteral("off"));
         });
     }
@@ -763,7 +763,7 @@ void PowerSwitchTest::throwingHandlerLeavesTheNewState_data() {
 void PowerSwitchTest::throwingHandlerLeavesTheNewState() {
     QFETCH(Trigger, trigger);
 
-    const auto failing = QObject::connect(host->powerSwitch, &PowerSwitch::onOn, [] {
+    const auto failing = QObject::connect(host->powerSwitch, &PowerSwitch::switchedOn, [] {
         throw std::runtime_error("'' is not a valid integer value");
     });
     host->powerSwitch->setFocus(Qt::TabFocusReason);

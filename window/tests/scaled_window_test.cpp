@@ -3,8 +3,9 @@
 #include "classic_look.hpp"
 #include "fonts.hpp"
 #include "guarded_application.hpp"
+#include "main_window.hpp"
+#include "main_window_parts.hpp"
 #include "shutdown_request.hpp"
-#include "unit1.hpp"
 
 #include <QFontInfo>
 #include <QTest>
@@ -28,28 +29,29 @@ private slots:
 void ScaledWindowTest::layoutKeepsItsProportionsToTheWindowFont() {
     QCOMPARE(qApp->devicePixelRatio(), 1.5);
     NoShutdown shutdown;
-    TForm1 form(QStringLiteral("Tumblin"), shutdown);
+    MainWindow form(QStringLiteral("Tumblin"), shutdown);
+    const MainWindowParts parts(form);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
     // Positions and sizes stay those of the layout; Qt scales them to the screen.
     QCOMPARE(form.size(), QSize(337, 121));
-    QCOMPARE(form.ui.Edit2->geometry(), QRect(168, 24, 41, 21));
+    QCOMPARE(parts.minutesField->geometry(), QRect(168, 24, 41, 21));
 
     // A bitmap strike would keep its size in screen pixels; the fonts are outlines that scale
     // with the layout, at the layout's character heights.
     const QFont windowFont = form.font();
     QVERIFY(QFontInfo(windowFont).family() != QStringLiteral("MS Sans Serif"));
     QCOMPARE(windowFont.pixelSize(), 11);
-    const QFont switchBoxFont = form.ui.GroupBox2->font();
+    const QFont switchBoxFont = parts.switchGroup->font();
     QVERIFY(QFontInfo(switchBoxFont).family() != QStringLiteral("MS Sans Serif"));
     QCOMPARE(switchBoxFont.pixelSize(), 16);
     QVERIFY(switchBoxFont.bold());
     QVERIFY(bitmapStrikeFor(switchBoxFont) == nullptr);
 
     // The labels' text stays about as wide as the layout made room for.
-    QVERIFY(qAbs(form.ui.Label1->width() - 31) <= 3);
-    QVERIFY(qAbs(form.ui.Label2->width() - 42) <= 3);
+    QVERIFY(qAbs(parts.hoursLabel->width() - 31) <= 3);
+    QVERIFY(qAbs(parts.minutesLabel->width() - 42) <= 3);
 
     // On screen, the switch box's red caption is taller than the 12 pixels of the unscaled strike.
     const QImage window = form.grab().toImage();

@@ -1,4 +1,4 @@
-#include "time_separator.hpp"
+#include "time_format_separator.hpp"
 
 #include <algorithm>
 #include <array>

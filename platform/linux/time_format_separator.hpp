@@ -5,10 +5,6 @@
 
 namespace tumblin {
 
-// The time separator of the user's regional settings (on Linux: of the LC_TIME locale's time
-// format), read afresh at every call: always one character, in UTF-8, ":" where none is known.
-[[nodiscard]] std::string timeSeparator();
-
 // The separator a strftime-style time format (UTF-8) puts between hours and minutes: the text
 // between its hour's conversion (%H, %I, %k, %l, also with flags or the E/O modifier) and the
 // minute's (%M), with %T, %R and %r expanded; %r stands for `twelveHourFormat`, or for

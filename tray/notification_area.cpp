@@ -1,4 +1,5 @@
 #include "notification_area.hpp"
+
 #include "status_notifier_item.hpp"
 
 #include <QDBusConnection>

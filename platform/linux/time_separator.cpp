@@ -1,5 +1,7 @@
 #include "time_separator.hpp"
 
+#include "time_format_separator.hpp"
+
 #include <clocale>
 #include <iconv.h>
 #include <langinfo.h>

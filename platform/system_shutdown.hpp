@@ -20,10 +20,10 @@ struct ShutdownDeadlines {
     std::chrono::milliseconds sessionManager = std::chrono::seconds(20);
 };
 
-// The operating system's power-off request: on Linux the desktop session manager's power-off on
-// the session D-Bus where one runs and takes it, else the login manager's PowerOff over the
-// system D-Bus; on Windows "shutdown.exe -s" with its window hidden. A request that fails is
-// reported with one line on standard error.
+// The operating system's power-off request. It returns at once and never keeps the caller
+// waiting; a request that fails is reported with one line on standard error. On Linux it asks
+// the desktop session manager on the session D-Bus where one runs and takes it, else the login
+// manager's PowerOff over the system D-Bus (platform/linux/system_shutdown.cpp).
 [[nodiscard]] std::unique_ptr<ShutdownRequest>
 makeSystemShutdownRequest(ShutdownDeadlines deadlines = {});
 

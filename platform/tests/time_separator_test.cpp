@@ -1,5 +1,6 @@
 #include "private_locales.hpp"
 #include "scoped_environment.hpp"
+#include "time_format_separator.hpp"
 #include "time_separator.hpp"
 
 #include <clocale>

@@ -1,6 +1,7 @@
+#include "system_shutdown.hpp"
+
 #include "login_manager_power_off.hpp"
 #include "session_manager_power_off.hpp"
-#include "system_shutdown.hpp"
 
 #include <algorithm>
 #include <cerrno>
