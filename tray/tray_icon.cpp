@@ -27,6 +27,7 @@ TrayIcon::TrayIcon(QWidget* mainWindow) : TrayIcon(mainWindow, trayPictures()) {
 
 TrayIcon::TrayIcon(QWidget* mainWindow, const QList<QImage>& pictures)
     : QObject(mainWindow), pictureIcons_(iconsOf(pictures)),
+      order_(static_cast<int>(pictureIcons_.size())),
       notificationArea_(
           new NotificationArea(QApplication::windowIcon(), pictureIcons_, pictures, this)),
       hideToTray_(new HideToTray(
@@ -36,7 +37,7 @@ TrayIcon::TrayIcon(QWidget* mainWindow, const QList<QImage>& pictures)
             &HideToTray::restore);
     connect(notificationArea_, &NotificationArea::activated, hideToTray_, &HideToTray::bringBack);
     connect(animation_, &QTimer::timeout, this, &TrayIcon::animate);
-    animation_->start(kFrameInterval);
+    animation_->start(TrayAnimation::kFrameInterval);
 }
 
 TrayIcon::~TrayIcon() {
@@ -48,8 +49,7 @@ TrayIcon::~TrayIcon() {
 }
 
 void TrayIcon::animate() {
-    shownIndex_ = shownIndex_ < 0 ? 0 : (shownIndex_ + 1) % pictureIcons_.size();
-    notificationArea_->showPicture(shownIndex_);
+    notificationArea_->showPicture(order_.advance());
 }
 
 } // namespace tumblin

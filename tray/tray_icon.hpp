@@ -1,10 +1,11 @@
 #pragma once
 
+#include "tray_animation.hpp"
+
 #include <QIcon>
 #include <QImage>
 #include <QList>
 #include <QObject>
-#include <chrono>
 
 class QTimer;
 class QWidget;
@@ -15,17 +16,14 @@ class HideToTray;
 class NotificationArea;
 
 // The notification-area icon of the main window, present from start to end: it shows the main
-// icon at first, then the turning ball, one picture every kFrameInterval, whether the window is
-// shown or hidden. Minimising the window hides it to the icon; a double click on the icon brings it
-// back. Where the notification area reports only activations, an activation brings the window back
-// whatever its state (minimised, hidden or behind others). It has no tooltip, no menu and no
-// balloon, and no other click does anything.
+// icon at first, then the turning ball in the order and at the pace of TrayAnimation, whether the
+// window is shown or hidden. Minimising the window hides it to the icon; a double click on the icon
+// brings it back. Where the notification area reports only activations, an activation brings the
+// window back whatever its state (minimised, hidden or behind others). It has no tooltip, no menu
+// and no balloon, and no other click does anything.
 class TrayIcon : public QObject {
     Q_OBJECT
 public:
-    // Between two pictures: a full turn of the ball takes 1.6 s.
-    static constexpr std::chrono::milliseconds kFrameInterval{100};
-
     // Adds the icon at once; the animation starts with the event loop. The icon leaves the
     // notification area when this object, a child of `mainWindow`, is destroyed.
     explicit TrayIcon(QWidget* mainWindow);
@@ -37,8 +35,7 @@ private:
 
     // The pictures of the ball, made once, at start.
     const QList<QIcon> pictureIcons_;
-    // The picture shown; -1 until the first animation step, while the main icon shows.
-    qsizetype shownIndex_ = -1;
+    TrayAnimation order_;
     NotificationArea* notificationArea_;
     HideToTray* hideToTray_;
     QTimer* animation_;

@@ -19,9 +19,6 @@ namespace {
 constexpr int kFrameWidth = 1;
 constexpr int kInnerInset = 2 * kFrameWidth;
 constexpr int kCharacterHeight = 29;
-// Where the cells of the minute and of the second stand among the eight.
-constexpr int kFirstMinuteCell = 3;
-constexpr int kFirstSecondCell = 6;
 
 // Draws a one-pixel frame along `r`: the top and left edges in `topLeft`, the right and bottom
 // edges in `bottomRight`, which also takes the top-right and bottom-left corners, as Qt's Windows
@@ -59,7 +56,7 @@ ClockPanel::ClockPanel(QWidget* parent)
     alarm_.alarmFired = [this] { emit alarmFired(); };
     ticker_.setSingleShot(true);
     ticker_.setTimerType(Qt::PreciseTimer);
-    ticker_.setInterval(kTickIntervalMs);
+    ticker_.setInterval(kTickInterval);
     // Restarted only once a tick has finished, so two ticks are never closer than the interval.
     connect(&ticker_, &QTimer::timeout, this, [this] {
         tick();
@@ -108,22 +105,26 @@ void ClockPanel::tick() {
 
 void ClockPanel::updateFace() {
     const TimeOfDay now = now_();
-    if (now.hour != shown_.hour) {
-        // repaint, not update: the new hour is drawn at once, within this tick. The full paint
-        // reads the time itself.
+    const FaceRedraw redraw = faceRedrawAt(shown_, now);
+    // repaint, not update: the tick draws at once, within this tick, instead of waiting for the
+    // event loop, and names only the cells that changed.
+    switch (redraw) {
+    case FaceRedraw::None:
+        return;
+    case FaceRedraw::AllCells:
+        // The full paint reads the time itself.
         repaint();
         return;
-    }
-    const bool minuteChanged = now.minute != shown_.minute;
-    const bool secondChanged = now.second != shown_.second;
-    shown_ = {now.hour, now.minute, now.second};
-    // repaint, not update: the tick draws at once instead of waiting for the event loop, and
-    // names only the cells that changed.
-    if (minuteChanged) {
-        repaint(secondChanged ? minuteAndSecondCells_ : minuteCells_);
-        announceShownText();
-    } else if (secondChanged) {
+    case FaceRedraw::SecondCells:
+        shown_ = {now.hour, now.minute, now.second};
         repaint(secondCells_);
+        return;
+    case FaceRedraw::MinuteCells:
+    case FaceRedraw::MinuteAndSecondCells:
+        shown_ = {now.hour, now.minute, now.second};
+        repaint(redraw == FaceRedraw::MinuteCells ? minuteCells_ : minuteAndSecondCells_);
+        announceShownText();
+        return;
     }
 }
 
@@ -189,12 +190,12 @@ void ClockPanel::layOutCells() {
     const QRect inner = rect().adjusted(kInnerInset, kInnerInset, -kInnerInset, -kInnerInset);
     const int innerRight = inner.left() + inner.width();
     const int innerBottom = inner.top() + inner.height();
-    const int blockWidth = kCellCount * cellSize_.width();
+    const int blockWidth = kClockCellCount * cellSize_.width();
     // Integer division rounds towards zero, also for a panel too small for the block.
     block_ =
         QRect((inner.left() + innerRight - blockWidth) / 2,
               (inner.top() + innerBottom - cellSize_.height()) / 2, blockWidth, cellSize_.height());
-    for (int cell = 0; cell < kCellCount; ++cell) {
+    for (int cell = 0; cell < kClockCellCount; ++cell) {
         cells_[static_cast<std::size_t>(cell)] =
             QRect(block_.left() + cell * cellSize_.width(), block_.top(), cellSize_.width(),
                   cellSize_.height());
@@ -245,7 +246,7 @@ void ClockPanel::paintEvent(QPaintEvent* event) {
     painter.setPen(Qt::red);
     // In order, so that where a character reaches into the next cell that cell covers it, as in
     // a paint of the whole face. Qt clips everything to the region being painted.
-    for (int cell = 0; cell < kCellCount; ++cell) {
+    for (int cell = 0; cell < kClockCellCount; ++cell) {
         if (region.intersects(cells_[static_cast<std::size_t>(cell)].marginsAdded(inkOverhang_))) {
             drawCell(painter, cell);
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "alarm_clock.hpp"
+#include "clock_face.hpp"
 
 #include <QMargins>
 #include <QRect>
@@ -15,12 +16,11 @@ namespace tumblin {
 
 // The clock panel: shows the local time of day as "hh:mm:ss" in large red digits inside a sunken
 // and a raised frame, and carries the shutdown alarm. Its tick runs on the GUI thread, each tick
-// starting 450 ms after the previous one ended, and first brings the face up to date, then runs
-// the alarm check.
+// starting kTickInterval after the previous one ended, and first brings the face up to date, then
+// runs the alarm check.
 //
 // The face remembers the hour, minute and second it last drew. A paint of the whole panel reads
-// the time afresh and draws everything; a tick draws at once only the cells of the minute and
-// the second that changed, or the whole face when the hour changed.
+// the time afresh and draws everything; a tick draws at once the cells that faceRedrawAt names.
 //
 // Assistive technology reads the panel as a label whose text is the time shown, to the minute
 // (ClockPanelAccessible). While a client listens, it is told of a new text when the shown minute
@@ -28,10 +28,6 @@ namespace tumblin {
 class ClockPanel : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kTickIntervalMs = 450;
-    // "hh", separator, "mm", separator, "ss": one cell per character.
-    static constexpr int kCellCount = 8;
-
     explicit ClockPanel(QWidget* parent = nullptr);
 
     [[nodiscard]] AlarmClock& alarm() { return alarm_; }
@@ -65,11 +61,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    struct Shown {
-        int hour = 0;
-        int minute = 0;
-        int second = 0;
-    };
     // Index into glyphs_ of the separator; the digits take 0 to 9.
     static constexpr int kSeparatorGlyph = 10;
 
@@ -90,7 +81,7 @@ private:
     QTimer ticker_;
 
     // Display memory: what the face shows.
-    Shown shown_;
+    ShownTime shown_;
     QString separatorText_;
 
     // Derived from the font and the separator.
@@ -100,7 +91,7 @@ private:
     QSize cellSize_;
 
     // Derived from the cell size and the panel's size.
-    std::array<QRect, kCellCount> cells_;
+    std::array<QRect, kClockCellCount> cells_;
     QRect block_;
     QRegion secondCells_;
     QRegion minuteCells_;

@@ -1,17 +1,12 @@
 #include "error_box.hpp"
 
+#include "error_text.hpp"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
 
 namespace tumblin {
-
-QString completedErrorText(const QString& message) {
-    if (!message.isEmpty() && message.back().unicode() > u'.') {
-        return message + u'.';
-    }
-    return message;
-}
 
 void showErrorBox(QWidget* owner, const QString& applicationTitle, const QString& message) {
     const QPointer<QWidget> previouslyActive = QApplication::activeWindow();
@@ -21,7 +16,7 @@ void showErrorBox(QWidget* owner, const QString& applicationTitle, const QString
     // The message holds the text of a field exactly as typed: it is never read as markup, so
     // "<b>7</b>" or "a&lt;b" show as they are.
     box.setTextFormat(Qt::PlainText);
-    box.setText(completedErrorText(message));
+    box.setText(QString::fromStdString(completedErrorText(message.toStdString())));
     box.setLayoutDirection(Qt::LeftToRight);
     // The box blocks the window it belongs to, and with it every window the user works in. The
     // notification-area icon stays usable, as it does while a message box is up on Windows, so

@@ -63,7 +63,7 @@ TEST(ApplicationTitle, IsCutTo255CharactersWithoutSplittingOne) {
     }
     const QString lowered =
         applicationTitleFromPath(lengthening, QLocale(QLocale::English, QLocale::UnitedStates));
-    EXPECT_EQ(lowered.size(), kMaxApplicationTitleLength);
+    EXPECT_EQ(static_cast<std::size_t>(lowered.size()), kMaxApplicationTitleLength);
     EXPECT_TRUE(lowered.startsWith(QStringLiteral("Ai\u0307i\u0307")));
 }
 

@@ -1,4 +1,4 @@
-#include "error_box.hpp"
+#include "error_text.hpp"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -30,10 +30,10 @@ TEST(ErrorText, GainsAPeriodWhenTheLastCharacterComesAfterThePeriod) {
         {"", ""},
         {"Ошибка", "Ошибка."},
         {"wait\xe2\x80\xa6", "wait\xe2\x80\xa6."},
+        {"ok\xf0\x9f\x98\x80", "ok\xf0\x9f\x98\x80."},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(completedErrorText(QString::fromStdString(c.message)).toStdString(), c.shown)
-            << "message: " << c.message;
+        EXPECT_EQ(completedErrorText(c.message), c.shown) << "message: " << c.message;
     }
 }
 

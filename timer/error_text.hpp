@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tumblin {
+
+// The text an error box shows for an error's message (UTF-8): a message whose last character's
+// code lies above that of "." gains a period, so one ending in a letter, digit, ":" or "?" does,
+// and one ending in ".", a blank, ")" or "!" is shown as it is.
+[[nodiscard]] std::string completedErrorText(std::string_view message);
+
+} // namespace tumblin
