@@ -3,7 +3,10 @@
 // whole face; and, for scale, Qt's fixed cost of any synchronous paint. Runs on Qt's offscreen
 // platform, so it needs no display.
 
+#include "clock_face.hpp"
 #include "clock_panel.hpp"
+#include "shutdown_request.hpp"
+#include "shutdown_timer.hpp"
 
 #include <QApplication>
 #include <QStyleFactory>
@@ -12,7 +15,15 @@
 namespace {
 
 using tumblin::ClockPanel;
+using tumblin::FaceRedraw;
+using tumblin::ShutdownTimer;
 using tumblin::TimeOfDay;
+
+// The alarm is never armed here; a power-off request would go nowhere.
+class NoShutdown final : public tumblin::ShutdownRequest {
+public:
+    void requestPowerOff() override {}
+};
 
 // A window with the panel where the main window has it, shown, on a clock the benchmark sets.
 struct Face {
@@ -20,15 +31,21 @@ struct Face {
         window.resize(337, 121);
         panel = new ClockPanel(&window);
         panel->setGeometry(0, 8, 225, 57);
-        panel->setTicking(false);
-        panel->setTimeSource([this] { return now; });
+        panel->showFaceOf(timer);
         window.show();
         QCoreApplication::processEvents();
     }
 
+    // One tick of the timer, drawn on the panel, as the main window runs it.
+    void tick() {
+        timer.tick([this](FaceRedraw redraw) { panel->redraw(redraw); });
+    }
+
+    TimeOfDay now{10, 20, 30, 0};
+    NoShutdown shutdown;
+    ShutdownTimer timer{[this] { return now; }, [] { return std::string(":"); }, shutdown};
     QWidget window;
     ClockPanel* panel = nullptr;
-    TimeOfDay now{10, 20, 30, 0};
 };
 
 // Each tick sees a new second of the same minute: cells 7 and 8.
@@ -38,7 +55,7 @@ void secondOnlyTick(benchmark::State& state) {
     for (auto _ : state) {
         second = second == 30 ? 31 : 30;
         face.now.second = second;
-        face.panel->tick();
+        face.tick();
     }
 }
 BENCHMARK(secondOnlyTick);
@@ -49,7 +66,7 @@ void minuteAndSecondTick(benchmark::State& state) {
     for (auto _ : state) {
         face.now.minute = face.now.minute == 20 ? 21 : 20;
         face.now.second = face.now.second == 30 ? 31 : 30;
-        face.panel->tick();
+        face.tick();
     }
 }
 BENCHMARK(minuteAndSecondTick);
@@ -59,7 +76,7 @@ void sameSecondTick(benchmark::State& state) {
     Face face;
     for (auto _ : state) {
         face.now.millisecond = face.now.millisecond == 0 ? 500 : 0;
-        face.panel->tick();
+        face.tick();
     }
 }
 BENCHMARK(sameSecondTick);
@@ -69,7 +86,7 @@ void newHourTick(benchmark::State& state) {
     Face face;
     for (auto _ : state) {
         face.now.hour = face.now.hour == 10 ? 11 : 10;
-        face.panel->tick();
+        face.tick();
     }
 }
 BENCHMARK(newHourTick);

@@ -1,8 +1,8 @@
 #include "clock_panel.hpp"
 
+#include "clock_face.hpp"
 #include "clock_panel_accessible.hpp"
-#include "local_time.hpp"
-#include "time_separator.hpp"
+#include "shutdown_timer.hpp"
 
 #include <QAccessible>
 #include <QEvent>
@@ -19,6 +19,8 @@ namespace {
 constexpr int kFrameWidth = 1;
 constexpr int kInnerInset = 2 * kFrameWidth;
 constexpr int kCharacterHeight = 29;
+// A paint of the whole face shows this until the panel is given a timer.
+constexpr ShownTime kNoTimeShown{};
 
 // Draws a one-pixel frame along `r`: the top and left edges in `topLeft`, the right and bottom
 // edges in `bottomRight`, which also takes the top-right and bottom-left corners, as Qt's Windows
@@ -40,29 +42,23 @@ QString firstCharacterOf(const std::string& text) {
 }
 } // namespace
 
-ClockPanel::ClockPanel(QWidget* parent)
-    : QWidget(parent), now_(&localTimeOfDay), separator_(&timeSeparator),
-      alarm_([this] { return now_(); }, [this] { return separator_(); }) {
+ClockPanel::ClockPanel(QWidget* parent) : QWidget(parent) {
+    static_assert(kCellCount == kClockCellCount);
     // Every paint fills all the pixels it is given, so nothing behind the panel need be drawn.
     setAttribute(Qt::WA_OpaquePaintEvent);
     readSeparator();
     setFont(defaultFont());
     prepareGlyphs();
     layOutCells();
-    const TimeOfDay now = now_();
-    shown_ = {now.hour, now.minute, now.second};
     ClockPanelAccessible::install();
+}
 
-    alarm_.alarmFired = [this] { emit alarmFired(); };
-    ticker_.setSingleShot(true);
-    ticker_.setTimerType(Qt::PreciseTimer);
-    ticker_.setInterval(kTickInterval);
-    // Restarted only once a tick has finished, so two ticks are never closer than the interval.
-    connect(&ticker_, &QTimer::timeout, this, [this] {
-        tick();
-        ticker_.start();
-    });
-    ticker_.start();
+void ClockPanel::showFaceOf(ShutdownTimer& timer) {
+    timer_ = &timer;
+    readSeparator();
+    prepareGlyphs();
+    update();
+    announceShownText();
 }
 
 QFont ClockPanel::defaultFont() {
@@ -76,52 +72,21 @@ QFont ClockPanel::defaultFont() {
     return font;
 }
 
-void ClockPanel::setTimeSource(AlarmClock::TimeSource now) {
-    now_ = std::move(now);
-}
-
-void ClockPanel::setSeparatorSource(AlarmClock::SeparatorSource separator) {
-    separator_ = std::move(separator);
-    const bool separatorChanged = readSeparator();
-    prepareGlyphs();
-    update();
-    if (separatorChanged) {
-        announceShownText();
-    }
-}
-
-void ClockPanel::setTicking(bool ticking) {
-    if (ticking) {
-        ticker_.start();
-    } else {
-        ticker_.stop();
-    }
-}
-
-void ClockPanel::tick() {
-    updateFace();
-    alarm_.check();
-}
-
-void ClockPanel::updateFace() {
-    const TimeOfDay now = now_();
-    const FaceRedraw redraw = faceRedrawAt(shown_, now);
+void ClockPanel::redraw(FaceRedraw redraw) {
     // repaint, not update: the tick draws at once, within this tick, instead of waiting for the
     // event loop, and names only the cells that changed.
     switch (redraw) {
     case FaceRedraw::None:
         return;
     case FaceRedraw::AllCells:
-        // The full paint reads the time itself.
+        // The full paint takes the time itself.
         repaint();
         return;
     case FaceRedraw::SecondCells:
-        shown_ = {now.hour, now.minute, now.second};
         repaint(secondCells_);
         return;
     case FaceRedraw::MinuteCells:
     case FaceRedraw::MinuteAndSecondCells:
-        shown_ = {now.hour, now.minute, now.second};
         repaint(redraw == FaceRedraw::MinuteCells ? minuteCells_ : minuteAndSecondCells_);
         announceShownText();
         return;
@@ -129,19 +94,21 @@ void ClockPanel::updateFace() {
 }
 
 void ClockPanel::rememberTime() {
-    const TimeOfDay now = now_();
-    const bool minuteChanged = now.hour != shown_.hour || now.minute != shown_.minute;
-    shown_ = {now.hour, now.minute, now.second};
-    if (minuteChanged) {
+    if (timer_ != nullptr && timer_->showTimeNow()) {
         announceShownText();
     }
 }
 
+const ShownTime& ClockPanel::shown() const {
+    return timer_ != nullptr ? timer_->shownTime() : kNoTimeShown;
+}
+
 QString ClockPanel::shownHourAndMinute() const {
+    const ShownTime& time = shown();
     return QStringLiteral("%1%2%3")
-        .arg(shown_.hour, 2, 10, QLatin1Char('0'))
+        .arg(time.hour, 2, 10, QLatin1Char('0'))
         .arg(separatorText_)
-        .arg(shown_.minute, 2, 10, QLatin1Char('0'));
+        .arg(time.minute, 2, 10, QLatin1Char('0'));
 }
 
 // Built only while a client listens, so that without one a tick costs nothing more.
@@ -154,7 +121,7 @@ void ClockPanel::announceShownText() {
 }
 
 bool ClockPanel::readSeparator() {
-    QString separator = firstCharacterOf(separator_());
+    QString separator = firstCharacterOf(timer_ != nullptr ? timer_->timeSeparator() : "");
     if (separator == separatorText_) {
         return false;
     }
@@ -211,19 +178,20 @@ void ClockPanel::layOutCells() {
 }
 
 int ClockPanel::glyphOfCell(int cell) const {
+    const ShownTime& time = shown();
     switch (cell) {
     case 0:
-        return shown_.hour / 10;
+        return time.hour / 10;
     case 1:
-        return shown_.hour % 10;
+        return time.hour % 10;
     case 3:
-        return shown_.minute / 10;
+        return time.minute / 10;
     case 4:
-        return shown_.minute % 10;
+        return time.minute % 10;
     case 6:
-        return shown_.second / 10;
+        return time.second / 10;
     case 7:
-        return shown_.second % 10;
+        return time.second % 10;
     default:
         return kSeparatorGlyph;
     }

@@ -1,26 +1,23 @@
 #pragma once
 
-#include "alarm_clock.hpp"
-#include "clock_face.hpp"
-
 #include <QMargins>
 #include <QRect>
 #include <QRegion>
 #include <QStaticText>
 #include <QString>
-#include <QTimer>
 #include <QWidget>
 #include <array>
 
 namespace tumblin {
 
-// The clock panel: shows the local time of day as "hh:mm:ss" in large red digits inside a sunken
-// and a raised frame, and carries the shutdown alarm. Its tick runs on the GUI thread, each tick
-// starting kTickInterval after the previous one ended, and first brings the face up to date, then
-// runs the alarm check.
-//
-// The face remembers the hour, minute and second it last drew. A paint of the whole panel reads
-// the time afresh and draws everything; a tick draws at once the cells that faceRedrawAt names.
+enum class FaceRedraw;
+class ShutdownTimer;
+struct ShownTime;
+
+// The clock panel: shows the time of day as "hh:mm:ss" in large red digits inside a sunken and a
+// raised frame. It is a view of the shutdown timer: it draws the timer's display memory with the
+// timer's time separator. A paint of the whole panel has the timer take the time afresh and draws
+// everything; redraw() draws at once the cells that a tick of the timer names.
 //
 // Assistive technology reads the panel as a label whose text is the time shown, to the minute
 // (ClockPanelAccessible). While a client listens, it is told of a new text when the shown minute
@@ -30,30 +27,20 @@ class ClockPanel : public QWidget {
 public:
     explicit ClockPanel(QWidget* parent = nullptr);
 
-    [[nodiscard]] AlarmClock& alarm() { return alarm_; }
+    // Shows `timer`'s face from now on; it must outlive the panel. Until then the face shows
+    // zeros.
+    void showFaceOf(ShutdownTimer& timer);
 
     // The hour and the minute that the face shows, two digits each with the separator between
     // them ("19:05"), from what the face last drew.
     [[nodiscard]] QString shownHourAndMinute() const;
 
-    // Where the time of day and the time separator come from; the system's by default. A new
-    // separator source is read at once and the face repainted.
-    void setTimeSource(AlarmClock::TimeSource now);
-    void setSeparatorSource(AlarmClock::SeparatorSource separator);
-
-    // One tick: the face first, then the alarm check.
-    void tick();
-
-    // Stops or restarts the tick source (tests drive tick() themselves).
-    void setTicking(bool ticking);
+    // Draws at once, within the caller's tick, the cells that the tick of the timer names.
+    void redraw(FaceRedraw redraw);
 
     // The clock's own font: bold "Times New Roman" with characters 29 pixels high, or the
     // metric-compatible Liberation Serif where it is not installed.
     [[nodiscard]] static QFont defaultFont();
-
-signals:
-    // The alarm has fired; raised from within the tick.
-    void alarmFired();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -61,11 +48,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // "hh", separator, "mm", separator, "ss": as many as the face has cells.
+    static constexpr int kCellCount = 8;
     // Index into glyphs_ of the separator; the digits take 0 to 9.
     static constexpr int kSeparatorGlyph = 10;
 
-    void updateFace();
     void rememberTime();
+    [[nodiscard]] const ShownTime& shown() const;
     void announceShownText();
     // Whether the separator differs from the one the face had.
     bool readSeparator();
@@ -75,13 +64,8 @@ private:
     void drawFrames(QPainter& painter) const;
     void drawCell(QPainter& painter, int cell) const;
 
-    AlarmClock::TimeSource now_;
-    AlarmClock::SeparatorSource separator_;
-    AlarmClock alarm_;
-    QTimer ticker_;
-
-    // Display memory: what the face shows.
-    ShownTime shown_;
+    // Not owned. Holds the display memory; a full paint has it take the time anew.
+    ShutdownTimer* timer_ = nullptr;
     QString separatorText_;
 
     // Derived from the font and the separator.
@@ -91,7 +75,7 @@ private:
     QSize cellSize_;
 
     // Derived from the cell size and the panel's size.
-    std::array<QRect, kClockCellCount> cells_;
+    std::array<QRect, kCellCount> cells_;
     QRect block_;
     QRegion secondCells_;
     QRegion minuteCells_;

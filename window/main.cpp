@@ -3,8 +3,11 @@
 #include "display_connection.hpp"
 #include "executable_path.hpp"
 #include "guarded_application.hpp"
+#include "local_time.hpp"
 #include "main_window.hpp"
+#include "shutdown_timer.hpp"
 #include "system_shutdown.hpp"
+#include "time_separator.hpp"
 
 int main(int argc, char** argv) {
     using namespace tumblin;
@@ -21,7 +24,8 @@ int main(int argc, char** argv) {
     const ClassicLook classicLook;
 
     const auto shutdown = makeSystemShutdownRequest();
-    MainWindow form(app.applicationTitle(), *shutdown);
+    ShutdownTimer timer(&localTimeOfDay, &timeSeparator, *shutdown);
+    MainWindow form(app.applicationTitle(), timer);
     // Shown in the normal state; a window manager that is set to start this window iconic or
     // maximised does so when it maps the window, and the window follows it.
     form.show();

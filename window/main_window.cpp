@@ -2,6 +2,7 @@
 
 #include "fonts.hpp"
 #include "guarded_application.hpp"
+#include "shutdown_timer.hpp"
 #include "tray_icon.hpp"
 #include "ui_main_window.h"
 
@@ -16,10 +17,10 @@ QString fromUtf8(std::string_view text) {
 }
 } // namespace
 
-MainWindow::MainWindow(const QString& applicationTitle, ShutdownRequest& shutdown, QWidget* parent)
-    : QWidget(parent), ui_(std::make_unique<Ui::MainWindow>()) {
+MainWindow::MainWindow(const QString& applicationTitle, ShutdownTimer& timer, QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::MainWindow>()), timer_(timer) {
     ui_->setupUi(this);
-    arming_.emplace(ui_->clockPanel->alarm(), shutdown);
+    ui_->clockPanel->showFaceOf(timer_);
     realiseFonts();
     // The labels size themselves to their text.
     ui_->hoursLabel->adjustSize();
@@ -33,15 +34,36 @@ MainWindow::MainWindow(const QString& applicationTitle, ShutdownRequest& shutdow
     connect(ui_->powerSwitch, &PowerSwitch::switchedOn, this,
             guarded(this, &MainWindow::armFromFields));
     connect(ui_->powerSwitch, &PowerSwitch::switchedOff, this, guarded(this, &MainWindow::disarm));
-    connect(ui_->clockPanel, &ClockPanel::alarmFired, this,
-            guarded(this, &MainWindow::powerOffNow));
+
+    ticker_.setSingleShot(true);
+    ticker_.setTimerType(Qt::PreciseTimer);
+    ticker_.setInterval(kTickInterval);
+    // Restarted only once a tick has finished, so two ticks are never closer than the interval.
+    // The power-off is requested within the tick; an error there is shown in the error box.
+    connect(&ticker_, &QTimer::timeout, this,
+            [this, guardedTick = guarded(this, &MainWindow::tick)] {
+                guardedTick();
+                ticker_.start();
+            });
+    ticker_.start();
 
     // Owned by the window: the icon leaves the notification area when the window goes.
     new TrayIcon(this);
-    ui_->clockPanel->alarm().layoutApplied();
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::tick() {
+    timer_.tick([this](FaceRedraw redraw) { ui_->clockPanel->redraw(redraw); });
+}
+
+void MainWindow::setTicking(bool ticking) {
+    if (ticking) {
+        ticker_.start();
+    } else {
+        ticker_.stop();
+    }
+}
 
 void MainWindow::realiseFonts() {
     // The window first, so that the children that take its font take the realised one.
@@ -71,17 +93,13 @@ void MainWindow::armFromFields() {
     const QByteArray hours = ui_->hoursField->text().toUtf8();
     const QByteArray minutes = ui_->minutesField->text().toUtf8();
     const std::string_view caption =
-        arming_->switchedOn({hours.constData(), static_cast<std::size_t>(hours.size())},
-                            {minutes.constData(), static_cast<std::size_t>(minutes.size())});
+        timer_.switchOn({hours.constData(), static_cast<std::size_t>(hours.size())},
+                        {minutes.constData(), static_cast<std::size_t>(minutes.size())});
     ui_->switchGroup->setTitle(fromUtf8(caption));
 }
 
 void MainWindow::disarm() {
-    ui_->switchGroup->setTitle(fromUtf8(arming_->switchedOff()));
-}
-
-void MainWindow::powerOffNow() {
-    arming_->alarmFired();
+    ui_->switchGroup->setTitle(fromUtf8(timer_.switchOff()));
 }
 
 } // namespace tumblin

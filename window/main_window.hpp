@@ -1,11 +1,8 @@
 #pragma once
 
-#include "arming.hpp"
-#include "shutdown_request.hpp"
-
+#include <QTimer>
 #include <QWidget>
 #include <memory>
-#include <optional>
 
 namespace Ui {
 class MainWindow;
@@ -13,26 +10,31 @@ class MainWindow;
 
 namespace tumblin {
 
-class TrayIcon;
+class ShutdownTimer;
 
-// The main window: the clock panel with the alarm, the two time fields and the power switch,
-// laid out in main_window.ui (its widgets are found by their object names there). Its three
-// handlers arm the alarm from the fields, disarm it, and request the power-off.
+// The main window: the clock panel, the two time fields and the power switch, laid out in
+// main_window.ui (its widgets are found by their object names there). It is a front end of the
+// shutdown timer: it forwards the switch to the timer, shows the caption the timer returns, and
+// runs the timer's tick, which has the clock panel draw the face before the alarm check.
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
     // Where the window opens: the screen position of its frame's top-left corner.
     static constexpr QPoint kDesignedPosition{192, 107};
 
-    // `shutdown` receives the power-off request when the alarm fires; it must outlive the window.
-    MainWindow(const QString& applicationTitle, ShutdownRequest& shutdown,
-               QWidget* parent = nullptr);
+    // `timer` must outlive the window.
+    MainWindow(const QString& applicationTitle, ShutdownTimer& timer, QWidget* parent = nullptr);
     ~MainWindow() override;
+
+    // One tick of the timer, drawn on the clock panel.
+    void tick();
+
+    // Stops or restarts the ticks (tests and benchmarks drive tick() themselves).
+    void setTicking(bool ticking);
 
 public slots:
     void armFromFields();
     void disarm();
-    void powerOffNow();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -42,7 +44,8 @@ private:
     void fitToChildren();
 
     std::unique_ptr<Ui::MainWindow> ui_;
-    std::optional<Arming> arming_;
+    ShutdownTimer& timer_;
+    QTimer ticker_;
 };
 
 } // namespace tumblin

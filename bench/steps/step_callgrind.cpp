@@ -9,13 +9,14 @@
 // The window is the real one, shown on the current platform (the virtual display in bench/run),
 // with the program's style and fonts. Prints one JSON object: what was counted, or why not.
 #include "classic_look.hpp"
-#include "clock_panel.hpp"
 #include "display_connection.hpp"
 #include "main_icon.xpm"
 #include "main_window.hpp"
 #include "main_window_parts.hpp"
 #include "periodic_timers.hpp"
 #include "shutdown_request.hpp"
+#include "shutdown_timer.hpp"
+#include "time_separator.hpp"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -50,17 +51,21 @@ struct Scenario {
     std::function<Prepared(MainWindow&)> prepare;
 };
 
+// The clock the window's timer reads: it moves only when a step moves it.
+TimeOfDay& benchClock() {
+    static TimeOfDay now{12, 34, 0, 0};
+    return now;
+}
+
 // Seconds run 0 to 59 and round again within one hour and minute, so every tick changes the
 // second alone.
 Prepared secondOnlyTick(MainWindow& form) {
-    ClockPanel* clock = MainWindowParts(form).clockPanel;
-    clock->setTicking(false);
-    auto now = std::make_shared<TimeOfDay>(TimeOfDay{12, 34, 0, 0});
-    clock->setTimeSource([now] { return *now; });
-    clock->tick();
-    return {[clock, now] {
-                now->second = (now->second + 1) % 60;
-                clock->tick();
+    form.setTicking(false);
+    form.tick();
+    return {[&form] {
+                TimeOfDay& now = benchClock();
+                now.second = (now.second + 1) % 60;
+                form.tick();
             },
             {}};
 }
@@ -143,7 +148,8 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(QIcon(QPixmap(MAINICON)));
     const ClassicLook classicLook;
     NoShutdown shutdown;
-    MainWindow form(QStringLiteral("Step_callgrind"), shutdown);
+    ShutdownTimer timer([] { return benchClock(); }, &timeSeparator, shutdown);
+    MainWindow form(QStringLiteral("Step_callgrind"), timer);
     form.show();
     QElapsedTimer waited;
     waited.start();

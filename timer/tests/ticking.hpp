@@ -1,17 +1,18 @@
 #pragma once
 
 #include "alarm_clock.hpp"
+#include "clock_face.hpp"
 #include "fake_clock.hpp"
 
 #include <cstdint>
 
 namespace tumblin::testing {
 
-// The spacing of the clock panel's ticks.
-inline constexpr std::int64_t kTickMs = 450;
+// The spacing of the shutdown timer's ticks.
+inline constexpr std::int64_t kTickMs = kTickInterval.count();
 
-// The clock panel's tick on fake time: a check every 450 ms of elapsed time, whatever the local
-// clock is set to in between, as the panel's timer counts elapsed time and not the clock.
+// The shutdown timer's tick on fake time: a check every 450 ms of elapsed time, whatever the local
+// clock is set to in between, as the front end's timer counts elapsed time and not the clock.
 class Ticker {
 public:
     Ticker(FakeClock& clock, AlarmClock& alarm) : clock_(clock), alarm_(alarm) {}

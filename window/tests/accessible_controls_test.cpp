@@ -3,10 +3,13 @@
 // accessibility bridge: no client listens here.
 
 #include "clock_panel.hpp"
+#include "local_time.hpp"
 #include "main_window.hpp"
 #include "main_window_parts.hpp"
 #include "power_switch.hpp"
 #include "shutdown_request.hpp"
+#include "shutdown_timer.hpp"
+#include "time_separator.hpp"
 
 #include <QAccessible>
 #include <QGroupBox>
@@ -65,20 +68,27 @@ struct SwitchWindow {
     }
 };
 
-// A clock panel in a window, shown, on a clock that the test sets.
+// A clock panel in a window, shown, showing the face of a timer on a clock that the test sets.
 struct ClockWindow {
-    QWidget window;
-    ClockPanel* panel = new ClockPanel(&window);
     std::shared_ptr<TimeOfDay> now;
     std::shared_ptr<std::string> separator = std::make_shared<std::string>(":");
+    NoShutdown shutdown;
+    ShutdownTimer timer;
+    QWidget window;
+    ClockPanel* panel = new ClockPanel(&window);
 
-    explicit ClockWindow(const TimeOfDay& start) : now(std::make_shared<TimeOfDay>(start)) {
-        panel->setTicking(false);
-        panel->setTimeSource([clock = now] { return *clock; });
-        panel->setSeparatorSource([text = separator] { return *text; });
+    explicit ClockWindow(const TimeOfDay& start)
+        : now(std::make_shared<TimeOfDay>(start)),
+          timer([clock = now] { return *clock; }, [text = separator] { return *text; }, shutdown) {
+        panel->showFaceOf(timer);
         panel->setGeometry(0, 8, 225, 57);
         window.resize(225, 65);
         window.show();
+    }
+
+    // One tick of the timer, drawn on the panel, as the main window runs it.
+    void tick() {
+        timer.tick([this](FaceRedraw redraw) { panel->redraw(redraw); });
     }
 };
 
@@ -157,7 +167,9 @@ private slots:
         QFETCH(QString, name);
         ClockWindow w(at(time));
         *w.separator = separator.toStdString();
-        w.panel->setSeparatorSource([text = w.separator] { return *text; });
+        // The regional settings changed: the panel takes the new separator.
+        QEvent localeChange(QEvent::LocaleChange);
+        QCoreApplication::sendEvent(w.panel, &localeChange);
         QVERIFY(QTest::qWaitForWindowExposed(&w.window));
         QCoreApplication::processEvents();
         QAccessibleInterface* accessible = accessibleOf(w.panel);
@@ -176,20 +188,21 @@ private slots:
 
         *w.now = at(10, 16, 0);
         QCOMPARE(nameOf(w.panel), QStringLiteral("10:15"));
-        w.panel->tick();
+        w.tick();
         QCOMPARE(nameOf(w.panel), QStringLiteral("10:16"));
 
         *w.now = at(11, 0, 1);
-        w.panel->tick();
+        w.tick();
         QCOMPARE(nameOf(w.panel), QStringLiteral("11:00"));
     }
 
     // The window's four controls that a screen reader names.
     void mainWindowNamesItsControls() {
         NoShutdown shutdown;
-        MainWindow form(QStringLiteral("Tumblin"), shutdown);
+        ShutdownTimer timer(&localTimeOfDay, &timeSeparator, shutdown);
+        MainWindow form(QStringLiteral("Tumblin"), timer);
         const MainWindowParts parts(form);
-        parts.clockPanel->setTicking(false);
+        form.setTicking(false);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCoreApplication::processEvents();

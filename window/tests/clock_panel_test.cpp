@@ -2,7 +2,10 @@
 // pixels are read from the window's backing store, so a check sees what was really drawn there,
 // not a fresh rendering of the widget.
 
+#include "clock_face.hpp"
 #include "clock_panel.hpp"
+#include "shutdown_request.hpp"
+#include "shutdown_timer.hpp"
 
 #include <QApplication>
 #include <QBackingStore>
@@ -14,11 +17,14 @@
 #include <QStyleFactory>
 #include <QTest>
 #include <QTime>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 
 using tumblin::ClockPanel;
+using tumblin::FaceRedraw;
+using tumblin::ShutdownTimer;
 using tumblin::TimeOfDay;
 
 namespace {
@@ -55,7 +61,20 @@ protected:
     }
 };
 
-// A window holding the clock panel where the main window has it, on a fake clock, shown.
+// Stands in for the power-off: runs what the test gives it, when it is asked.
+class PowerOffProbe final : public tumblin::ShutdownRequest {
+public:
+    void requestPowerOff() override {
+        if (onRequest) {
+            onRequest();
+        }
+    }
+
+    std::function<void()> onRequest;
+};
+
+// A window holding the clock panel where the main window has it, showing the face of a timer on
+// a fake clock, shown.
 class Face {
 public:
     explicit Face(const QString& time, std::string initialSeparator = ":")
@@ -63,9 +82,7 @@ public:
         window.resize(337, 121);
         panel = new ClockPanel(&window);
         panel->setGeometry(kPanelGeometry);
-        panel->setTicking(false);
-        panel->setTimeSource([this] { return now; });
-        panel->setSeparatorSource([this] { return this->separator; });
+        panel->showFaceOf(timer);
         panel->installEventFilter(&recorder);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -177,11 +194,18 @@ public:
         return {};
     }
 
+    // One tick of the timer, drawn on the panel, as the main window runs it.
+    ShutdownTimer::TickOutcome tick() {
+        return timer.tick([this](FaceRedraw redraw) { panel->redraw(redraw); });
+    }
+
+    TimeOfDay now;
+    std::string separator;
+    PowerOffProbe powerOff;
+    ShutdownTimer timer{[this] { return now; }, [this] { return separator; }, powerOff};
     QWidget window;
     ClockPanel* panel = nullptr;
     PaintRecorder recorder;
-    TimeOfDay now;
-    std::string separator;
     QSize cellSize;
     QPoint blockTopLeft;
 
@@ -401,7 +425,7 @@ private slots:
         face.recorder.regions.clear();
 
         face.now = at(after);
-        face.panel->tick();
+        face.tick();
         // The tick draws at once: nothing waits in the event loop.
         const QImage drawn = face.pixels();
         const QRegion expected = face.cells(cells);
@@ -458,7 +482,7 @@ private slots:
         face.recorder.regions.clear();
 
         face.now = at(after);
-        face.panel->tick();
+        face.tick();
         QCOMPARE(face.recorder.regions.size(), 1);
         QCOMPARE(face.recorder.regions.front(), QRegion(face.panel->rect()));
         const QString fault = face.faultsShowing(face.pixels(), text);
@@ -475,7 +499,7 @@ private slots:
         QCOMPARE(face.read(face.pixels()), QStringLiteral("10:20:34"));
 
         face.recorder.regions.clear();
-        face.panel->tick();
+        face.tick();
         QVERIFY(face.recorder.regions.isEmpty());
     }
 
@@ -488,7 +512,7 @@ private slots:
         face.panel->repaint(0, 50, 225, 7);
         QCOMPARE(face.pixels(), before);
 
-        face.panel->tick();
+        face.tick();
         const QString fault = face.faultsShowing(face.pixels(), "10:21:05");
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
@@ -509,7 +533,7 @@ private slots:
         face.window.hide();
         QCoreApplication::processEvents();
         face.now = at(whileHidden);
-        face.panel->tick();
+        face.tick();
 
         face.now = at(text);
         face.window.show();
@@ -541,17 +565,15 @@ private slots:
     // shows the alarm minute.
     void faceIsDrawnBeforeTheAlarmCheck() {
         Face face("10:20:59.900");
-        face.panel->alarm().setAlarmHour(10);
-        face.panel->alarm().setAlarmMinute(21);
-        face.panel->alarm().setAlarmEnabled(true);
+        face.timer.switchOn("10", "21");
         QString shownAtAlarm;
         int alarms = 0;
-        QObject::connect(face.panel, &ClockPanel::alarmFired, [&] {
+        face.powerOff.onRequest = [&] {
             ++alarms;
             shownAtAlarm = face.read(face.pixels());
-        });
+        };
         face.now = at("10:21:00.300");
-        face.panel->tick();
+        face.tick();
         QCOMPARE(alarms, 1);
         QCOMPARE(shownAtAlarm, QStringLiteral("10:21:00"));
     }

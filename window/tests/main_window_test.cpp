@@ -4,10 +4,12 @@
 #include "executable_path.hpp"
 #include "fonts.hpp"
 #include "guarded_application.hpp"
+#include "local_time.hpp"
 #include "main_icon.xpm"
 #include "main_window.hpp"
 #include "main_window_parts.hpp"
 #include "shutdown_request.hpp"
+#include "shutdown_timer.hpp"
 
 #include <QCloseEvent>
 #include <QDeadlineTimer>
@@ -188,16 +190,18 @@ private:
     void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
     std::unique_ptr<CountingShutdown> shutdown_;
+    std::unique_ptr<ShutdownTimer> timer_;
     std::unique_ptr<MainWindow> form_;
     std::optional<MainWindowParts> parts_;
 };
 
 void MainWindowTest::init() {
     shutdown_ = std::make_unique<CountingShutdown>();
-    form_ = std::make_unique<MainWindow>(app().applicationTitle(), *shutdown_);
-    parts_.emplace(*form_);
     // The alarm's messages name the time with the regional separator; here it is fixed.
-    parts_->clockPanel->setSeparatorSource([] { return std::string(":"); });
+    timer_ = std::make_unique<ShutdownTimer>(
+        &localTimeOfDay, [] { return std::string(":"); }, *shutdown_);
+    form_ = std::make_unique<MainWindow>(app().applicationTitle(), *timer_);
+    parts_.emplace(*form_);
     form_->show();
     QVERIFY(QTest::qWaitForWindowActive(form_.get()));
 }
@@ -205,6 +209,7 @@ void MainWindowTest::init() {
 void MainWindowTest::cleanup() {
     parts_.reset();
     form_.reset();
+    timer_.reset();
     shutdown_.reset();
 }
 
@@ -582,8 +587,8 @@ void MainWindowTest::armingErrorIsShownInTheErrorBox() {
     // Nothing is rolled back: the switch stays on, the alarm disabled, the caption unchanged.
     QVERIFY(parts_->powerSwitch->stateOn());
     QCOMPARE(parts_->switchGroup->title(), QStringLiteral("Включить"));
-    QVERIFY(!parts_->clockPanel->alarm().alarmEnabled());
-    QCOMPARE(parts_->clockPanel->alarm().alarmHour(), storedHour);
+    QVERIFY(!timer_->alarm().alarmEnabled());
+    QCOMPARE(timer_->alarm().alarmHour(), storedHour);
     QTRY_COMPARE(QApplication::focusWidget(), parts_->powerSwitch);
     QCOMPARE(shutdown_->requests, 0);
 }
@@ -647,7 +652,7 @@ void MainWindowTest::switchArmsAndDisarms() {
     clickInWindow(parts_->powerSwitch, Qt::LeftButton);
     QVERIFY(parts_->powerSwitch->stateOn());
     QCOMPARE(parts_->switchGroup->title(), QStringLiteral("Выключить"));
-    AlarmClock& alarm = parts_->clockPanel->alarm();
+    const AlarmClock& alarm = timer_->alarm();
     QVERIFY(alarm.alarmEnabled());
     QCOMPARE(alarm.alarmHour(), 23);
     QCOMPARE(alarm.alarmMinute(), 59);
@@ -663,7 +668,7 @@ void MainWindowTest::closingTheWindowEndsTheProgram() {
     // The window is armed; closing it must not wait for anything, nor ask.
     parts_->hoursField->setText(QStringLiteral("23"));
     clickInWindow(parts_->powerSwitch, Qt::LeftButton);
-    QVERIFY(parts_->clockPanel->alarm().alarmEnabled());
+    QVERIFY(timer_->alarm().alarmEnabled());
 
     QTimer::singleShot(0, form_.get(), [this] {
         // As the window system asks when the close button or Alt+F4 is pressed.

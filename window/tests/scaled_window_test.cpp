@@ -3,9 +3,12 @@
 #include "classic_look.hpp"
 #include "fonts.hpp"
 #include "guarded_application.hpp"
+#include "local_time.hpp"
 #include "main_window.hpp"
 #include "main_window_parts.hpp"
 #include "shutdown_request.hpp"
+#include "shutdown_timer.hpp"
+#include "time_separator.hpp"
 
 #include <QFontInfo>
 #include <QTest>
@@ -29,7 +32,8 @@ private slots:
 void ScaledWindowTest::layoutKeepsItsProportionsToTheWindowFont() {
     QCOMPARE(qApp->devicePixelRatio(), 1.5);
     NoShutdown shutdown;
-    MainWindow form(QStringLiteral("Tumblin"), shutdown);
+    ShutdownTimer timer(&localTimeOfDay, &timeSeparator, shutdown);
+    MainWindow form(QStringLiteral("Tumblin"), timer);
     const MainWindowParts parts(form);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));

@@ -1,0 +1,59 @@
+#include "shutdown_timer.hpp"
+
+#include "shutdown_request.hpp"
+
+#include <utility>
+
+namespace tumblin {
+
+namespace {
+ShownTime shownPartOf(const TimeOfDay& t) {
+    return {t.hour, t.minute, t.second};
+}
+} // namespace
+
+ShutdownTimer::ShutdownTimer(TimeSource now, SeparatorSource timeSeparator,
+                             ShutdownRequest& shutdown)
+    : now_(std::move(now)), timeSeparator_(std::move(timeSeparator)), shutdown_(shutdown),
+      alarm_([this] { return now_(); }, [this] { return timeSeparator_(); }),
+      arming_(alarm_, shutdown_), shown_(shownPartOf(now_())) {
+    alarm_.alarmFired = [this] {
+        firedInCheck_ = true;
+        arming_.alarmFired();
+    };
+    alarm_.layoutApplied();
+}
+
+std::string_view ShutdownTimer::switchOn(std::string_view hoursText, std::string_view minutesText) {
+    return arming_.switchedOn(hoursText, minutesText);
+}
+
+std::string_view ShutdownTimer::switchOff() {
+    return arming_.switchedOff();
+}
+
+FaceRedraw ShutdownTimer::advanceFace() {
+    const TimeOfDay now = now_();
+    const FaceRedraw redraw = faceRedrawAt(shown_, now);
+    // A redraw of the whole face shows the time as it is when it is drawn (showTimeNow), not as
+    // it was read here.
+    if (redraw != FaceRedraw::None && redraw != FaceRedraw::AllCells) {
+        shown_ = shownPartOf(now);
+    }
+    return redraw;
+}
+
+bool ShutdownTimer::showTimeNow() {
+    const ShownTime now = shownPartOf(now_());
+    const bool minuteChanged = now.hour != shown_.hour || now.minute != shown_.minute;
+    shown_ = now;
+    return minuteChanged;
+}
+
+bool ShutdownTimer::checkAlarm() {
+    firedInCheck_ = false;
+    alarm_.check();
+    return firedInCheck_;
+}
+
+} // namespace tumblin
