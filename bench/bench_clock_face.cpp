@@ -5,6 +5,7 @@
 
 #include "clock_face.hpp"
 #include "clock_panel.hpp"
+#include "fake_shutdown_request.hpp"
 #include "shutdown_request.hpp"
 #include "shutdown_timer.hpp"
 
@@ -20,11 +21,6 @@ using tumblin::ShutdownTimer;
 using tumblin::TimeOfDay;
 
 // The alarm is never armed here; a power-off request would go nowhere.
-class NoShutdown final : public tumblin::ShutdownRequest {
-public:
-    void requestPowerOff() override {}
-};
-
 // A window with the panel where the main window has it, shown, on a clock the benchmark sets.
 struct Face {
     Face() {
@@ -42,7 +38,7 @@ struct Face {
     }
 
     TimeOfDay now{10, 20, 30, 0};
-    NoShutdown shutdown;
+    tumblin::testing::FakeShutdownRequest shutdown;
     ShutdownTimer timer{[this] { return now; }, [] { return std::string(":"); }, shutdown};
     QWidget window;
     ClockPanel* panel = nullptr;

@@ -10,6 +10,7 @@
 // with the program's style and fonts. Prints one JSON object: what was counted, or why not.
 #include "classic_look.hpp"
 #include "display_connection.hpp"
+#include "fake_shutdown_request.hpp"
 #include "main_icon.xpm"
 #include "main_window.hpp"
 #include "main_window_parts.hpp"
@@ -34,11 +35,6 @@ namespace {
 using namespace tumblin;
 
 // The alarm is never armed here; a power-off request would go nowhere.
-class NoShutdown final : public ShutdownRequest {
-public:
-    void requestPowerOff() override {}
-};
-
 // What one run of a step needs: the step itself, or the reason it cannot be counted.
 struct Prepared {
     std::function<void()> step;
@@ -147,7 +143,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setWindowIcon(QIcon(QPixmap(MAINICON)));
     const ClassicLook classicLook;
-    NoShutdown shutdown;
+    testing::FakeShutdownRequest shutdown;
     ShutdownTimer timer([] { return benchClock(); }, &timeSeparator, shutdown);
     MainWindow form(QStringLiteral("Step_callgrind"), timer);
     form.show();

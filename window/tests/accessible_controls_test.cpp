@@ -3,6 +3,7 @@
 // accessibility bridge: no client listens here.
 
 #include "clock_panel.hpp"
+#include "fake_shutdown_request.hpp"
 #include "local_time.hpp"
 #include "main_window.hpp"
 #include "main_window_parts.hpp"
@@ -25,11 +26,6 @@
 namespace tumblin {
 
 namespace {
-
-class NoShutdown final : public ShutdownRequest {
-public:
-    void requestPowerOff() override {}
-};
 
 QAccessibleInterface* accessibleOf(QObject* object) {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(object);
@@ -72,7 +68,7 @@ struct SwitchWindow {
 struct ClockWindow {
     std::shared_ptr<TimeOfDay> now;
     std::shared_ptr<std::string> separator = std::make_shared<std::string>(":");
-    NoShutdown shutdown;
+    testing::FakeShutdownRequest shutdown;
     ShutdownTimer timer;
     QWidget window;
     ClockPanel* panel = new ClockPanel(&window);
@@ -198,7 +194,7 @@ private slots:
 
     // The window's four controls that a screen reader names.
     void mainWindowNamesItsControls() {
-        NoShutdown shutdown;
+        testing::FakeShutdownRequest shutdown;
         ShutdownTimer timer(&localTimeOfDay, &timeSeparator, shutdown);
         MainWindow form(QStringLiteral("Tumblin"), timer);
         const MainWindowParts parts(form);

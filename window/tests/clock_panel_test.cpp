@@ -4,6 +4,8 @@
 
 #include "clock_face.hpp"
 #include "clock_panel.hpp"
+#include "fake_shutdown_request.hpp"
+#include "paint_recorder.hpp"
 #include "shutdown_request.hpp"
 #include "shutdown_timer.hpp"
 
@@ -46,32 +48,6 @@ QString describe(QPoint p) {
 QString describe(QRgb rgb) {
     return QColor(rgb).name();
 }
-
-// Records the region of every paint event the panel receives.
-class PaintRecorder : public QObject {
-public:
-    QList<QRegion> regions;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            regions.push_back(static_cast<QPaintEvent*>(event)->region());
-        }
-        return false;
-    }
-};
-
-// Stands in for the power-off: runs what the test gives it, when it is asked.
-class PowerOffProbe final : public tumblin::ShutdownRequest {
-public:
-    void requestPowerOff() override {
-        if (onRequest) {
-            onRequest();
-        }
-    }
-
-    std::function<void()> onRequest;
-};
 
 // A window holding the clock panel where the main window has it, showing the face of a timer on
 // a fake clock, shown.
@@ -201,11 +177,11 @@ public:
 
     TimeOfDay now;
     std::string separator;
-    PowerOffProbe powerOff;
+    tumblin::testing::FakeShutdownRequest powerOff;
     ShutdownTimer timer{[this] { return now; }, [this] { return separator; }, powerOff};
     QWidget window;
     ClockPanel* panel = nullptr;
-    PaintRecorder recorder;
+    tumblin::testing::PaintRecorder recorder;
     QSize cellSize;
     QPoint blockTopLeft;
 

@@ -2,6 +2,7 @@
 #include "classic_look.hpp"
 #include "error_box.hpp"
 #include "executable_path.hpp"
+#include "fake_shutdown_request.hpp"
 #include "fonts.hpp"
 #include "guarded_application.hpp"
 #include "local_time.hpp"
@@ -27,12 +28,6 @@
 namespace tumblin {
 
 namespace {
-
-class CountingShutdown final : public ShutdownRequest {
-public:
-    void requestPowerOff() override { ++requests; }
-    int requests = 0;
-};
 
 // What a message box showed while it was open.
 struct SeenBox {
@@ -189,14 +184,14 @@ private:
     void clickInWindow(QWidget* target, Qt::MouseButton button, QPoint at = {});
     void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
-    std::unique_ptr<CountingShutdown> shutdown_;
+    std::unique_ptr<testing::FakeShutdownRequest> shutdown_;
     std::unique_ptr<ShutdownTimer> timer_;
     std::unique_ptr<MainWindow> form_;
     std::optional<MainWindowParts> parts_;
 };
 
 void MainWindowTest::init() {
-    shutdown_ = std::make_unique<CountingShutdown>();
+    shutdown_ = std::make_unique<testing::FakeShutdownRequest>();
     // The alarm's messages name the time with the regional separator; here it is fixed.
     timer_ = std::make_unique<ShutdownTimer>(
         &localTimeOfDay, [] { return std::string(":"); }, *shutdown_);

@@ -1,6 +1,7 @@
 // The power switch as the user meets it: what it shows, pixel by pixel, and how it answers the
 // mouse and the keyboard. Runs on the offscreen platform.
 
+#include "paint_recorder.hpp"
 #include "power_switch.hpp"
 
 #include <QApplication>
@@ -89,22 +90,6 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
 };
 
-// Records the paint events a widget receives, to tell whether a repaint was requested.
-class PaintRecorder : public QObject {
-public:
-    QRegion painted;
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            painted += static_cast<QPaintEvent*>(event)->region();
-            ++paints;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 // The switch placed as in the main window: in a group box beside a text field that holds the
 // focus at first.
 struct Host {
@@ -148,10 +133,10 @@ struct Host {
     // Lets all pending repaints happen: once a fresh repaint of the text field has been done,
     // every update requested before it has been painted too.
     [[nodiscard]] bool settle() {
-        PaintRecorder fieldPaints;
+        tumblin::testing::PaintRecorder fieldPaints;
         field->installEventFilter(&fieldPaints);
         field->update();
-        const bool done = QTest::qWaitFor([&] { return fieldPaints.paints > 0; });
+        const bool done = QTest::qWaitFor([&] { return fieldPaints.paints() > 0; });
         field->removeEventFilter(&fieldPaints);
         return done;
     }
@@ -551,7 +536,7 @@ void PowerSwitchTest::repaintRequests() {
         host->powerSwitch->setFocus(Qt::TabFocusReason);
     }
     QVERIFY(host->settle());
-    PaintRecorder recorder;
+    tumblin::testing::PaintRecorder recorder;
     host->powerSwitch->installEventFilter(&recorder);
     switch (action) {
     case Action::FocusIn:
@@ -573,9 +558,9 @@ void PowerSwitchTest::repaintRequests() {
     QVERIFY(host->settle());
     host->powerSwitch->removeEventFilter(&recorder);
     if (repaints) {
-        QVERIFY((QRegion(kGlyphArea) - recorder.painted).isEmpty());
+        QVERIFY((QRegion(kGlyphArea) - recorder.painted()).isEmpty());
     } else {
-        QCOMPARE(recorder.paints, 0);
+        QCOMPARE(recorder.paints(), 0);
     }
 }
 
@@ -768,7 +753,7 @@ void PowerSwitchTest::throwingHandlerLeavesTheNewState() {
     });
     host->powerSwitch->setFocus(Qt::TabFocusReason);
     QVERIFY(host->settle());
-    PaintRecorder recorder;
+    tumblin::testing::PaintRecorder recorder;
     host->powerSwitch->installEventFilter(&recorder);
 
     QObject& receiver = *host->powerSwitch;
@@ -796,7 +781,7 @@ void PowerSwitchTest::throwingHandlerLeavesTheNewState() {
     QCOMPARE(host->events, QStringList{"on"});
     QVERIFY(host->settle());
     host->powerSwitch->removeEventFilter(&recorder);
-    QVERIFY((QRegion(kGlyphArea) - recorder.painted).isEmpty());
+    QVERIFY((QRegion(kGlyphArea) - recorder.painted()).isEmpty());
     QCOMPARE(colourName(host->rendered().pixel(kGlyphOrigin + kLitLamp.center())), kRed.name());
 
     QObject::disconnect(failing);

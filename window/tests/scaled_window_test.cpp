@@ -1,6 +1,7 @@
 // The main window on a screen scaled by one and a half (QT_SCALE_FACTOR, set by the test's
 // registration), as on a 144 DPI desktop.
 #include "classic_look.hpp"
+#include "fake_shutdown_request.hpp"
 #include "fonts.hpp"
 #include "guarded_application.hpp"
 #include "local_time.hpp"
@@ -15,13 +16,6 @@
 
 namespace tumblin {
 
-namespace {
-class NoShutdown final : public ShutdownRequest {
-public:
-    void requestPowerOff() override {}
-};
-} // namespace
-
 class ScaledWindowTest : public QObject {
     Q_OBJECT
 
@@ -31,7 +25,7 @@ private slots:
 
 void ScaledWindowTest::layoutKeepsItsProportionsToTheWindowFont() {
     QCOMPARE(qApp->devicePixelRatio(), 1.5);
-    NoShutdown shutdown;
+    testing::FakeShutdownRequest shutdown;
     ShutdownTimer timer(&localTimeOfDay, &timeSeparator, shutdown);
     MainWindow form(QStringLiteral("Tumblin"), timer);
     const MainWindowParts parts(form);
