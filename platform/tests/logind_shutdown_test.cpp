@@ -1,6 +1,7 @@
 // The power-off request against a fake login manager on a private bus. Run each test function
 // in a process of its own (ctest does, through tests/private_bus.sh, which also provides the
 // bus): a request still waiting for its answer lives as long as the process.
+#include "bus_connections.hpp"
 #include "fake_service.hpp"
 #include "standard_error_capture.hpp"
 #include "system_bus_guard.hpp"
@@ -23,6 +24,7 @@
 
 namespace {
 
+using tumblin::testing::connectionsOfThisProcess;
 using tumblin::testing::FakeService;
 using tumblin::testing::StandardErrorCapture;
 using tumblin::testing::UnixListener;
@@ -110,19 +112,6 @@ void sendMarker(const QDBusConnection& observer) {
     observer.call(marker, QDBus::Block, kArrivalTimeoutMs);
 }
 const QString kMarkerLine = QStringLiteral("org.tumblin.Test.Marker");
-
-// How many connections this process holds on the observer's bus, the observer left out.
-int connectionsOfThisProcess(const QDBusConnection& observer) {
-    int count = 0;
-    const QStringList names = observer.interface()->registeredServiceNames().value();
-    for (const QString& name : names) {
-        if (name.startsWith(u':') && name != observer.baseService() &&
-            observer.interface()->servicePid(name).value() == static_cast<uint>(getpid())) {
-            ++count;
-        }
-    }
-    return count;
-}
 
 // Times one request; the request itself must come back at once.
 qint64 timedRequest(tumblin::ShutdownRequest& request) {

@@ -3,6 +3,7 @@
 // manager and the fake login manager on one private bus that is both the session and the
 // system bus (tests/private_bus.sh run --session). Each test function runs in a process of its
 // own, since what the request writes to standard error is read back from this process's.
+#include "bus_connections.hpp"
 #include "fake_service.hpp"
 #include "standard_error_capture.hpp"
 #include "system_bus_guard.hpp"
@@ -23,6 +24,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using tumblin::testing::connectionsOfThisProcess;
 using tumblin::testing::FakeService;
 using tumblin::testing::StandardErrorCapture;
 
@@ -40,19 +42,6 @@ QStringList recordedCalls(const QString& logPath) {
         calls << (line.startsWith(u"PowerOff ") ? line.left(line.lastIndexOf(u' ')) : line);
     }
     return calls;
-}
-
-// How many connections this process holds on the observer's bus, the observer left out.
-int connectionsOfThisProcess(const QDBusConnection& observer) {
-    int count = 0;
-    const QStringList names = observer.interface()->registeredServiceNames().value();
-    for (const QString& name : names) {
-        if (name.startsWith(u':') && name != observer.baseService() &&
-            observer.interface()->servicePid(name).value() == static_cast<uint>(getpid())) {
-            ++count;
-        }
-    }
-    return count;
 }
 
 // Whether `holds` comes true within the arrival timeout, looked at every 20 ms.
