@@ -107,26 +107,24 @@ case_switch() {
         fail "after a click the switch does not read 'Выключить', checked:
 $(cat "$DESKTOP_DIR/controls.txt")"
 
-    local events="$DESKTOP_DIR/events.txt"
-    screen_reader action "$switch_role" "Выключить" Toggle --watch 2 \
-        object:state-changed:checked object:property-change:accessible-name >"$events" ||
-        fail "the toggle action failed"
-    switch_reads "Включить" no || fail "after the toggle action the switch does not read " \
-        "'Включить', not checked: $(cat "$DESKTOP_DIR/controls.txt")"
-    grep -qP "^event\tobject:state-changed:checked\t$switch_role\t[^\t]*\t0\t" "$events" ||
-        fail "no unchecked state event: $(cat "$events")"
-    grep -qP "^event\tobject:property-change:accessible-name\t$switch_role\tВключить\t" \
-        "$events" || fail "no name event for 'Включить': $(cat "$events")"
+    switch_action Toggle "Выключить" "Включить" 0
+    switch_action Press "Включить" "Выключить" 1
+}
 
-    screen_reader action "$switch_role" "Включить" Press --watch 2 \
+# switch_action ACTION NAME NEW_NAME CHECKED: the reader's ACTION on the switch named NAME turns it:
+# it then reads NEW_NAME, checked (1) or not (0), and the reader was told of both changes.
+switch_action() {
+    local events="$DESKTOP_DIR/events.txt" checked=no
+    (($4)) && checked=yes
+    screen_reader action "$switch_role" "$2" "$1" --watch 2 \
         object:state-changed:checked object:property-change:accessible-name >"$events" ||
-        fail "the press action failed"
-    switch_reads "Выключить" yes || fail "after the press action the switch does not read " \
-        "'Выключить', checked: $(cat "$DESKTOP_DIR/controls.txt")"
-    grep -qP "^event\tobject:state-changed:checked\t$switch_role\t[^\t]*\t1\t" "$events" ||
-        fail "no checked state event: $(cat "$events")"
-    grep -qP "^event\tobject:property-change:accessible-name\t$switch_role\tВыключить\t" \
-        "$events" || fail "no name event for 'Выключить': $(cat "$events")"
+        fail "the $1 action failed"
+    switch_reads "$3" "$checked" || fail "after the $1 action the switch does not read '$3'," \
+        "checked $checked: $(cat "$DESKTOP_DIR/controls.txt")"
+    grep -qP "^event\tobject:state-changed:checked\t$switch_role\t[^\t]*\t$4\t" "$events" ||
+        fail "no state event (checked $4): $(cat "$events")"
+    grep -qP "^event\tobject:property-change:accessible-name\t$switch_role\t$3\t" \
+        "$events" || fail "no name event for '$3': $(cat "$events")"
 }
 
 # alert_reads TEXT: the program has an alert or dialog whose label reads TEXT.
