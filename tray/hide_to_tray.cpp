@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
 #include <QWindowStateChangeEvent>
@@ -10,11 +11,18 @@
 namespace tumblin {
 
 HideToTray::HideToTray(QWidget& window, std::function<bool()> notificationAreaPresent,
-                       QObject* parent)
+                       QObject* parent, Minimise minimise)
     : QObject(parent), window_(window),
-      notificationAreaPresent_(std::move(notificationAreaPresent)) {
+      notificationAreaPresent_(std::move(notificationAreaPresent)), minimise_(minimise) {
     window_.installEventFilter(this);
     watchPlatformWindow();
+}
+
+HideToTray::Minimise HideToTray::platformMinimise() {
+    // "wayland", and its variants "wayland-egl" and the like.
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"))
+               ? Minimise::Unseen
+               : Minimise::Reported;
 }
 
 namespace {
@@ -43,6 +51,14 @@ void HideToTray::restore() {
 void HideToTray::bringBack() {
     QWidget* box = modalBox();
     shown_ = true;
+    // Where a minimise goes unseen, a window that the compositor shows is active, and one that is
+    // not may be minimised or put aside where no request of its program reaches it. A window
+    // that is mapped anew is shown, in front and active, wherever the old one was. The box is
+    // left mapped: hiding it would end it.
+    const bool active = window_.isActiveWindow() || (box != nullptr && box->isActiveWindow());
+    if (minimise_ == Minimise::Unseen && window_.isVisible() && !active) {
+        window_.hide();
+    }
     showInFront(window_);
     if (box != nullptr) {
         // A box that blocks the window comes back with it, whatever the desktop did to either of
