@@ -19,10 +19,13 @@ HideToTray::HideToTray(QWidget& window, std::function<bool()> notificationAreaPr
 }
 
 HideToTray::Minimise HideToTray::platformMinimise() {
-    // "wayland", and its variants "wayland-egl" and the like.
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"))
-               ? Minimise::Unseen
-               : Minimise::Reported;
+    // Natively on Wayland ("wayland", and its variants "wayland-egl" and the like) a minimise is
+    // never told. Through Xwayland, the compositor's own X11 window manager tells some (KWin's
+    // minimise) and not others (sway's scratchpad leaves the window mapped and in the normal
+    // state, and refuses to activate it there).
+    const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ||
+                         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    return wayland ? Minimise::Unseen : Minimise::Reported;
 }
 
 namespace {

@@ -24,22 +24,22 @@ namespace tumblin {
 // While a modal box is open, restore() always brings back both the window and the box, hidden,
 // minimised or not, whatever the desktop did to them.
 //
-// Some window systems never tell a program that the desktop minimised its window or put it
-// aside (a native Wayland compositor: its shell protocol has no minimised state). There the
-// window's state as the program sees it says nothing, and bringBack() maps a window that is not
-// active anew, which brings it back from wherever the compositor keeps it.
+// Some desktops do not tell a program that they minimised its window or put it aside (a Wayland
+// compositor: its shell protocol has no minimised state, and its X11 window manager may keep a
+// window aside that X11 still sees as mapped). There the window's state as the program sees it
+// says nothing, and bringBack() maps a window that is not active anew, which brings it back from
+// wherever the compositor keeps it.
 class HideToTray : public QObject {
     Q_OBJECT
 public:
-    // Whether the window system reports the desktop's minimise of a window to its program.
+    // Whether the desktop reports every minimise of a window to its program.
     enum class Minimise { Reported, Unseen };
 
     // `notificationAreaPresent` is asked at each minimise. The window must outlive this object.
     HideToTray(QWidget& window, std::function<bool()> notificationAreaPresent,
                QObject* parent = nullptr, Minimise minimise = Minimise::Reported);
 
-    // How this process's window system reports minimising (Qt's native Wayland platform never
-    // does).
+    // How this process's desktop reports minimising: unseen in a Wayland session.
     [[nodiscard]] static Minimise platformMinimise();
 
     [[nodiscard]] bool shown() const { return shown_; }
