@@ -3,7 +3,8 @@
 # Debian and a private session bus:
 #   wayland_test.sh sway|sway_xwayland|weston|kwin|kwin_xwayland
 # with TUMBLIN (the program) and FAKE_WATCHER set; SCREENSHOT_DIR, when set, keeps a screenshot
-# per case. Each case says where the window appears, checks that the icon registers with a
+# per case (ctest keeps them in build/screenshots/wayland; those in tests/desktop/screenshots
+# were made so). Each case says where the window appears, checks that the icon registers with a
 # watcher that comes after the program and turns, and that the compositor's minimise (or its
 # nearest: sway's scratchpad) and an activation of the icon behave: the window always comes back,
 # and where the compositor ignores a minimise it stays as it was.
