@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Desktop tests in Wayland sessions, one case per run, each with its own headless compositor from
 # Debian and a private session bus:
-#   wayland_test.sh sway|sway_xwayland|weston|kwin|kwin_xwayland
+#   wayland_test.sh sway|sway_xwayland|weston|kwin|kwin_xwayland|kwin_xwayland_modal_box
 # with TUMBLIN (the program) and FAKE_WATCHER set; SCREENSHOT_DIR, when set, keeps a screenshot
 # per case (ctest keeps them in build/screenshots/wayland; those in tests/desktop/screenshots
 # were made so). Each case says where the window appears, checks that the icon registers with a
@@ -165,8 +165,37 @@ case_kwin_xwayland() {
     [[ $(position "$main") == "192 107 " ]] || fail "the window came back at $(position "$main")"
 }
 
+# KWin with Xwayland, while the error box is open: KWin's minimise leaves the window a minimised
+# window (the box blocks it); an activation brings back the window and its box, which has the
+# keyboard: Return dismisses it.
+case_kwin_xwayland_modal_box() {
+    wayland_prepare
+    kwin_start --xwayland
+    start_watcher
+    tray_app_start
+    wait_until 30 shown_normally "$main" || fail "the window is not shown"
+    wait_until 30 item_with_watcher || fail "the icon did not register with the watcher"
+    activate "$main"
+    # Not a number in the hours field, and the switch flipped on.
+    xdotool type x
+    xdotool mousemove --window "$main" 284 67 click 1
+    wait_until 10 other_window || fail "no error box"
+    local box
+    box=$(printf '0x%x' "$(other_window)")
+
+    kwin_minimise
+    wait_until 10 iconic "$main" || fail "KWin did not minimise the window"
+    holds 0.7 iconic "$main" || fail "with the error box open, KWin's minimise hid the window"
+    activate_icon
+    wait_until 10 shown_normally "$main" || fail "an activation did not bring the window back"
+    wait_until 10 shown_normally "$box" || fail "an activation did not bring the box back"
+    wait_until 10 active "$box" || fail "the box came back without the keyboard"
+    xdotool key Return
+    wait_until 5 no_other_window || fail "Return did not dismiss the error box"
+}
+
 if (($# != 1)) || ! declare -F "case_$1" >/dev/null; then
-    echo "usage: $0 sway|sway_xwayland|weston|kwin|kwin_xwayland" >&2
+    echo "usage: $0 sway|sway_xwayland|weston|kwin|kwin_xwayland|kwin_xwayland_modal_box" >&2
     exit 2
 fi
 "case_$1"
