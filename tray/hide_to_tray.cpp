@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <QWindowStateChangeEvent>
+#include <chrono>
 #include <utility>
 
 namespace tumblin {
@@ -20,15 +22,21 @@ HideToTray::HideToTray(QWidget& window, std::function<bool()> notificationAreaPr
 
 HideToTray::Minimise HideToTray::platformMinimise() {
     // Natively on Wayland ("wayland", and its variants "wayland-egl" and the like) a minimise is
-    // never told. Through Xwayland, the compositor's own X11 window manager tells some (KWin's
-    // minimise) and not others (sway's scratchpad leaves the window mapped and in the normal
-    // state, and refuses to activate it there).
-    const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ||
-                         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    return wayland ? Minimise::Unseen : Minimise::Reported;
+    // never told, but a compositor stops answering the frames of a window it does not show, and
+    // Qt then takes the window as no longer exposed. Through Xwayland, the compositor's own X11
+    // window manager tells some minimises (KWin's) and not others: sway's scratchpad leaves the
+    // window mapped, exposed and in the normal state, and refuses to activate it there.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        return Minimise::UnseenButUnexposed;
+    }
+    return qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? Minimise::Reported : Minimise::Unseen;
 }
 
 namespace {
+
+// Qt takes a Wayland window as no longer exposed when the compositor has not answered a frame of
+// it within 100 ms; this leaves room for the frame to be drawn and sent.
+constexpr std::chrono::milliseconds kFrameAnswerTime{400};
 
 // Un-minimised, shown and in front of the other windows.
 void showInFront(QWidget& window) {
@@ -52,14 +60,27 @@ void HideToTray::restore() {
 }
 
 void HideToTray::bringBack() {
-    QWidget* box = modalBox();
     shown_ = true;
-    // Where a minimise goes unseen, a window that the compositor shows is active, and one that is
-    // not may be minimised or put aside where no request of its program reaches it. A window
-    // that is mapped anew is shown, in front and active, wherever the old one was. The box is
-    // left mapped: hiding it would end it.
-    const bool active = window_.isActiveWindow() || (box != nullptr && box->isActiveWindow());
-    if (minimise_ == Minimise::Unseen && window_.isVisible() && !active) {
+    if (minimise_ == Minimise::UnseenButUnexposed && !mayBeAside(modalBox()) &&
+        window_.isVisible() && !window_.isActiveWindow()) {
+        // Put aside just now, the window may still count as exposed until one of its frames goes
+        // unanswered. A frame is asked for, and the window looked at again when the compositor
+        // would have answered it.
+        window_.update();
+        QTimer::singleShot(kFrameAnswerTime, this, [this] {
+            if (mayBeAside(modalBox())) {
+                bringBackShown();
+            }
+        });
+    }
+    bringBackShown();
+}
+
+void HideToTray::bringBackShown() {
+    QWidget* box = modalBox();
+    if (mayBeAside(box)) {
+        // A window that is mapped anew is shown, in front and active, wherever the old one was
+        // kept. The box is left mapped: hiding it would end it.
         window_.hide();
     }
     showInFront(window_);
@@ -72,6 +93,24 @@ void HideToTray::bringBack() {
     }
     // Activation gives the focus back to the control that had it when the window was hidden.
     window_.activateWindow();
+}
+
+bool HideToTray::mayBeAside(const QWidget* box) const {
+    // An active window is shown: the compositor gave it the keyboard.
+    if (!window_.isVisible() || window_.isActiveWindow() ||
+        (box != nullptr && box->isActiveWindow())) {
+        return false;
+    }
+    switch (minimise_) {
+    case Minimise::Reported:
+        return false;
+    case Minimise::Unseen:
+        return true;
+    case Minimise::UnseenButUnexposed:
+        // An inactive window that is still exposed is shown, and stays where it is.
+        return platformWindow_ == nullptr || !platformWindow_->isExposed();
+    }
+    return false;
 }
 
 bool HideToTray::eventFilter(QObject* watched, QEvent* event) {

@@ -27,13 +27,20 @@ namespace tumblin {
 // Some desktops do not tell a program that they minimised its window or put it aside (a Wayland
 // compositor: its shell protocol has no minimised state, and its X11 window manager may keep a
 // window aside that X11 still sees as mapped). There the window's state as the program sees it
-// says nothing, and bringBack() maps a window that is not active anew, which brings it back from
-// wherever the compositor keeps it.
+// says nothing, and bringBack() maps a window anew that may be aside (not active, and where the
+// platform tells it, not exposed), which brings it back from wherever the compositor keeps it.
 class HideToTray : public QObject {
     Q_OBJECT
 public:
-    // Whether the desktop reports every minimise of a window to its program.
-    enum class Minimise { Reported, Unseen };
+    // What the desktop tells a program when it minimises its window or puts it aside.
+    enum class Minimise {
+        // The new state, every time (an X11 window manager).
+        Reported,
+        // Not always anything: a window that is not active may be aside.
+        Unseen,
+        // Nothing, but a window that is aside is no longer exposed.
+        UnseenButUnexposed,
+    };
 
     // `notificationAreaPresent` is asked at each minimise. The window must outlive this object.
     HideToTray(QWidget& window, std::function<bool()> notificationAreaPresent,
@@ -59,6 +66,9 @@ protected:
 private:
     // The modal box open now, which blocks the window; nullptr when there is none.
     [[nodiscard]] QWidget* modalBox() const;
+    void bringBackShown();
+    // Whether the window may be minimised or put aside where no request of ours reaches it.
+    [[nodiscard]] bool mayBeAside(const QWidget* box) const;
     void watchPlatformWindow();
     void windowStateChanged(Qt::WindowStates oldState);
     void noteExposure();

@@ -110,6 +110,11 @@ case_weston() {
     activate_icon
     sleep 1
     shows_on_weston || fail "an activation hid the window"
+    echo "found: after activation at $(red_box "$last_screenshot")"
+    activate_icon
+    sleep 1
+    shows_on_weston || fail "an activation hid the window"
+    echo "found: after activation at $(red_box "$last_screenshot")"
     keep_screenshot weston
 }
 shows_on_weston() {

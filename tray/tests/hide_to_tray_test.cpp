@@ -131,9 +131,10 @@ private slots:
         QVERIFY(!hidden.window.isMinimized());
     }
 
-    // Where the window system never reports the desktop's minimise, a window the compositor put
-    // aside cannot be told from one it shows but by whether it is active: bringing back maps an
-    // inactive window anew (its focus kept), and leaves the active one alone.
+    // Where the desktop does not report its minimise, a window the compositor put aside cannot
+    // be told from one it shows but by whether it is active (and, natively on Wayland, exposed):
+    // bringing back maps an inactive window anew (its focus kept), and leaves the active one and
+    // one still exposed alone.
     void whereMinimiseGoesUnseenAnInactiveWindowIsMappedAnew() {
         struct Case {
             const char* what;
@@ -145,6 +146,9 @@ private slots:
             {"unseen, inactive", HideToTray::Minimise::Unseen, false, true},
             {"unseen, active", HideToTray::Minimise::Unseen, true, false},
             {"reported, inactive", HideToTray::Minimise::Reported, false, false},
+            // Exposed: the compositor shows it, and it stays where it is.
+            {"unexposed when aside, inactive", HideToTray::Minimise::UnseenButUnexposed, false,
+             false},
         };
         for (const Case& c : cases) {
             Fixture f(c.minimise);
