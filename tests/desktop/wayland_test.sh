@@ -94,8 +94,8 @@ case_sway_xwayland() {
 
 # weston, natively: weston places the window (its decoration drawn by Qt). No minimise can be
 # given headless (weston's is the window's own decoration button, and there is no pointer), so
-# here an activation must leave the shown window shown, wherever weston puts it. weston has no
-# bar with a tray: the stand-in watcher comes late.
+# here an activation must leave the shown window as it is: shown, where weston put it (headless,
+# weston never makes it active). weston has no bar with a tray: the stand-in watcher comes late.
 case_weston() {
     wayland_prepare
     weston_start
@@ -107,14 +107,14 @@ case_weston() {
 
     start_watcher
     icon_registers_and_turns
-    activate_icon
-    sleep 1
-    shows_on_weston || fail "an activation hid the window"
-    echo "found: after activation at $(red_box "$last_screenshot")"
-    activate_icon
-    sleep 1
-    shows_on_weston || fail "an activation hid the window"
-    echo "found: after activation at $(red_box "$last_screenshot")"
+    local i
+    for i in 1 2; do
+        activate_icon
+        sleep 1
+        shows_on_weston || fail "an activation hid the window"
+        [[ $(red_box "$last_screenshot") == "$place" ]] ||
+            fail "an activation moved the window from $place to $(red_box "$last_screenshot")"
+    done
     keep_screenshot weston
 }
 shows_on_weston() {
