@@ -54,6 +54,7 @@ sway_start() {
         # Made as X servers expect it; made by sway's account it would be that account's.
         mkdir -m 1777 /tmp/.X11-unix
     fi
+    compositor=sway
     cat >"$DESKTOP_DIR/sway.conf" <<CONF
 xwayland $xwayland
 output HEADLESS-1 resolution 1024x768 position 0 0
@@ -83,6 +84,7 @@ session_variable() { awk -F= -v name="$1" '$1 == name { print substr($0, length(
 # weston_start: weston's desktop shell on its headless backend, drawing with pixman so that
 # weston-screenshooter (allowed by --debug) has pixels to read.
 weston_start() {
+    compositor=weston
     weston --backend=headless-backend.so --use-pixman --width=1024 --height=768 --debug \
         --socket=wayland-tumblin >>"$DESKTOP_DIR/weston.log" 2>&1 &
     desktop_pids+=("$!")
@@ -93,7 +95,7 @@ weston_start() {
 }
 
 # kwin_start [--xwayland]: KWin on its virtual backend, 1024 x 768, on the private session bus
-# (where its scripting interface answers), with Xwayland where asked.
+# (where its scripting and screenshot interfaces answer), with Xwayland where asked.
 kwin_start() {
     local options=()
     [[ "${1:-}" == --xwayland ]] && options+=(--xwayland)
@@ -101,7 +103,9 @@ kwin_start() {
     # scheduling budget): a container may refuse to grant it when the program starts, and KWin
     # runs as well without it.
     cp /usr/bin/kwin_wayland "$DESKTOP_DIR/kwin_wayland"
-    "$DESKTOP_DIR/kwin_wayland" --virtual --width 1024 --height 768 --no-lockscreen \
+    compositor=kwin
+    # Its screen may be read by the test (KWin lets only programs it trusts do so).
+    KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 "$DESKTOP_DIR/kwin_wayland" --virtual --width 1024 --height 768 --no-lockscreen \
         --no-global-shortcuts --no-kactivities --socket wayland-tumblin "${options[@]}" \
         "sh -c 'env >$DESKTOP_DIR/kwin-session.env'" >>"$DESKTOP_DIR/kwin.log" 2>&1 &
     desktop_pids+=("$!")
@@ -210,20 +214,20 @@ waybar_shows_icon() {
     (($(convert "$last_screenshot" -crop 1024x24+0+0 -format '%k' info:) > 8))
 }
 
-# keep_screenshot NAME [X11-WINDOW]: the whole screen as the compositor shows it (grim on sway,
-# weston-screenshooter on weston), or the X11 window alone (KWin lets no client read its screen,
-# and Xwayland's root window cannot be read), reduced in colours, kept as SCREENSHOT_DIR/NAME.png.
+# keep_screenshot NAME: the whole screen as the compositor shows it (grim on sway,
+# weston-screenshooter on weston, KWin's own interface), reduced in colours, kept as
+# SCREENSHOT_DIR/NAME.png.
 keep_screenshot() {
-    local name=$1 raw="$DESKTOP_DIR/$1-raw.png"
-    case "${2:-}" in
-    ?*) import -window "$2" "$raw" ;;
-    *)
-        if [[ -n "${SWAYSOCK:-}" ]]; then
-            grim "$raw"
-        else
-            (cd "$DESKTOP_DIR" && rm -f wayland-screenshot-*.png && timeout 20 weston-screenshooter &&
-                mv wayland-screenshot-*.png "$raw")
-        fi
+    local name=$1 raw="$DESKTOP_DIR/$1-raw.png" size
+    case "$compositor" in
+    sway) grim "$raw" ;;
+    weston)
+        (cd "$DESKTOP_DIR" && rm -f wayland-screenshot-*.png && timeout 20 weston-screenshooter &&
+            mv wayland-screenshot-*.png "$raw")
+        ;;
+    kwin)
+        size=$(timeout 20 /usr/bin/python3 "$desktop_here/kwin_screenshot.py" "$DESKTOP_DIR/kwin.bgra") &&
+            convert -size "$size" -depth 8 "bgra:$DESKTOP_DIR/kwin.bgra" -alpha off "$raw"
         ;;
     esac || fail "no screenshot could be taken"
     # shellcheck disable=SC2034 # for the tests that read the picture

@@ -123,7 +123,8 @@ shows_on_weston() {
 }
 
 # KWin, natively: KWin places the window and minimises it without telling the program; an
-# activation brings it back, un-minimised and active. With no tray yet, nothing hides it.
+# activation from waybar's tray, started late, brings it back, un-minimised and active. With no
+# tray yet, nothing hides it.
 case_kwin() {
     wayland_prepare
     kwin_start
@@ -132,17 +133,19 @@ case_kwin() {
 
     kwin_minimise
     wait_until 10 kwin_minimised || fail "KWin did not minimise the window"
-    start_watcher
+    waybar_start
     icon_registers_and_turns
     holds 0.5 kwin_minimised || fail "the minimised window changed before any activation"
     activate_icon
     wait_until 10 kwin_shows || fail "an activation left the window $(kwin_window)"
+    wait_until 10 waybar_shows_icon || fail "waybar does not show the icon"
+    keep_screenshot kwin
     activate_icon
     holds 0.7 kwin_shows || fail "an activation while shown changed the window"
 }
 
 # KWin with Xwayland: the window opens at its designed place with its fixed size; KWin's minimise
-# is told to the program, so with no tray it is a plain minimise, and once a watcher has the
+# is told to the program, so with no tray it is a plain minimise, and once waybar's tray has the
 # icon it hides the window, which an activation brings back where it was.
 case_kwin_xwayland() {
     wayland_prepare
@@ -153,16 +156,17 @@ case_kwin_xwayland() {
         "$(client_size "$main")"
     [[ $(position "$main") == "192 107 " ]] || fail "the window is at $(position "$main")"
     [[ $(client_size "$main") == 337x121 ]] || fail "the window is $(client_size "$main")"
-    keep_screenshot kwin_xwayland "$main"
 
     kwin_minimise
     wait_until 10 iconic "$main" || fail "KWin's minimise without a tray was not a plain minimise"
     holds 0.7 iconic "$main" || fail "with no notification area the window was hidden"
-    start_watcher
+    waybar_start
     icon_registers_and_turns
     activate_icon
     wait_until 10 shown_normally "$main" || fail "an activation did not bring back the window"
     wait_until 10 kwin_shows || fail "KWin does not show the window active: $(kwin_window)"
+    wait_until 10 waybar_shows_icon || fail "waybar does not show the icon"
+    keep_screenshot kwin_xwayland
     kwin_minimise
     wait_until 10 hidden "$main" || fail "with a watcher, KWin's minimise did not hide the window"
     activate_icon
