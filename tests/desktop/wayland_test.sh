@@ -92,14 +92,18 @@ case_sway_xwayland() {
     wait_until 10 sway_shows || fail "an activation left the window aside: $(sway_window)"
 }
 
-# weston, natively: weston places the window (its decoration drawn by Qt). No minimise can be
+# weston, natively, with a DISPLAY that names no X server that answers (one left over from
+# another session): the program falls back to the native path. weston places the window (its
+# decoration drawn by Qt). No minimise can be
 # given headless (weston's is the window's own decoration button, and there is no pointer), so
 # here an activation must leave the shown window as it is: shown, where weston put it (headless,
 # weston never makes it active). weston has no bar with a tray: the stand-in watcher comes late.
 case_weston() {
     wayland_prepare
     weston_start
-    app_launch
+    local unreachable=/nonexistent/x11-socket:0
+    DISPLAY=$unreachable app_launch
+    wait_until 10 runs_with "DISPLAY=$unreachable" || fail "the program was not given that DISPLAY"
     local place
     wait_until 30 shows_on_weston || fail "the window does not show on weston"
     place=$(red_box "$last_screenshot")
@@ -116,6 +120,11 @@ case_weston() {
             fail "an activation moved the window from $place to $(red_box "$last_screenshot")"
     done
     keep_screenshot weston
+}
+# runs_with NAME=VALUE: the program (once started) has it in its environment.
+runs_with() {
+    [[ $(readlink "/proc/$APP_PID/exe") == "$(readlink -f "$TUMBLIN")" ]] &&
+        tr '\0' '\n' <"/proc/$APP_PID/environ" | grep -qxF "$1"
 }
 shows_on_weston() {
     screenshot >/dev/null 2>&1 || return 1
