@@ -6,4 +6,6 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/wine_prefix.sh"
 : "${TUMBLIN_WINE64:?}" "${TUMBLIN_WINESERVER:?}" "${TUMBLIN_WINE_PREFIX:?}"
 wine_template_ready "$TUMBLIN_WINE_PREFIX"
+# The tests expect Wine's English locale (code pages 1252 and 437) unless they choose one.
+export LC_ALL=${LC_ALL:-C.UTF-8}
 exec env WINEPREFIX="$TUMBLIN_WINE_PREFIX" "${wine_environment[@]}" "$TUMBLIN_WINE64" "$@"
