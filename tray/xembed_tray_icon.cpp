@@ -1,5 +1,7 @@
 #include "xembed_tray_icon.hpp"
 
+#include "xcb_images.hpp"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -80,26 +82,6 @@ std::uint8_t depthOfRgbVisual(xcb_screen_t* screen, xcb_visualid_t visual) {
         }
     }
     return 0;
-}
-
-// Whether the server takes images of `depth` in the layout of a QImage: 32 bits a pixel (one
-// for depth 1), rows padded to 32 bits, bytes and bits in the host's order.
-bool serverTakesImagesOf(const xcb_setup_t* setup, std::uint8_t depth) {
-    const bool littleEndian = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
-    const std::uint8_t hostOrder =
-        littleEndian ? XCB_IMAGE_ORDER_LSB_FIRST : XCB_IMAGE_ORDER_MSB_FIRST;
-    if (setup->image_byte_order != hostOrder ||
-        (depth == 1 && (setup->bitmap_format_bit_order != hostOrder ||
-                        setup->bitmap_format_scanline_pad != 32))) {
-        return false;
-    }
-    for (xcb_format_iterator_t it = xcb_setup_pixmap_formats_iterator(setup); it.rem > 0;
-         xcb_format_next(&it)) {
-        if (it.data->depth == depth) {
-            return it.data->bits_per_pixel == (depth == 1 ? 1 : 32) && it.data->scanline_pad == 32;
-        }
-    }
-    return false;
 }
 
 // The one-bit mask of `picture`: 1 where it is at least half opaque.
@@ -413,7 +395,6 @@ void XEmbedTrayIcon::uploadPictures() {
     for (const QImage& source : sources_) {
         const QImage picture = fitted(source);
         Uploaded::Picture uploaded;
-        uploaded.pixmap = xcb_generate_id(connection_);
         QImage image;
         if (argb_) {
             // Window-sized, the ball centred on transparent pixels: one copy covers the window.
@@ -444,24 +425,12 @@ void XEmbedTrayIcon::uploadPictures() {
                 uploaded.mask =
                     uploaded_->masks[static_cast<std::size_t>(same - maskImages.begin())];
             } else {
-                uploaded.mask = xcb_generate_id(connection_);
-                xcb_create_pixmap(connection_, 1, uploaded.mask, window_, uploaded.width,
-                                  uploaded.height);
-                const xcb_gcontext_t maskGc = xcb_generate_id(connection_);
-                xcb_create_gc(connection_, maskGc, uploaded.mask, 0, nullptr);
-                xcb_put_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, uploaded.mask, maskGc,
-                              uploaded.width, uploaded.height, 0, 0, 0, 1,
-                              static_cast<std::uint32_t>(mask.sizeInBytes()), mask.constBits());
-                xcb_free_gc(connection_, maskGc);
+                uploaded.mask = uploadPixmap(connection_, window_, 1, mask);
                 maskImages.push_back(mask);
                 uploaded_->masks.push_back(uploaded.mask);
             }
         }
-        xcb_create_pixmap(connection_, depth_, uploaded.pixmap, window_, uploaded.width,
-                          uploaded.height);
-        xcb_put_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, uploaded.pixmap, gc_, uploaded.width,
-                      uploaded.height, 0, 0, 0, depth_,
-                      static_cast<std::uint32_t>(image.sizeInBytes()), image.constBits());
+        uploaded.pixmap = uploadPixmap(connection_, window_, depth_, image);
         uploaded_->pictures.push_back(uploaded);
     }
 }
