@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
-"""tumblin against a peer shutdown timer, side by side in one run on one virtual display.
+"""tumblin against a peer shutdown timer and the floor reference, side by side in one run.
 
 Start-up (exec to the first viewable top-level window and to its first complete paint) and
-memory after settling come from alternating runs of the two programs under startup_probe. Idle
-cost (CPU time and wake-ups over an idle period) comes from rounds in which tumblin runs shown
-and disarmed, shown and armed, and hidden and armed, next to the peer shown and then minimised.
-Instruction counts of the periodic steps come from step_callgrind under callgrind.
+memory after settling come from alternating runs of the two programs under startup_probe, on one
+virtual display. Idle cost (CPU time and wake-ups over an idle period, and the CPU of the X
+server of each program's own virtual display) comes from rounds in which tumblin runs shown and
+disarmed, shown and armed, and hidden and armed, next to the peer and the floor reference (the
+mandated idle work in plain C on xcb), shown and then minimised. Instruction counts of the
+periodic steps come from step_callgrind under callgrind. Last, tumblin's item in xfce4-panel's
+StatusNotifierItem host: the host's CPU beside tumblin's.
 
 The peer is a shutdown timer too, and it must never be armed: it is started without any
 argument (the probe cannot pass one), with a fresh HOME, after every keystroke and click of the
@@ -16,6 +19,7 @@ which no login manager listens and a private session bus.
 
 import argparse
 import datetime
+import glob
 import json
 import math
 import os
@@ -180,9 +184,10 @@ class Harness:
 
     # --- start-up ------------------------------------------------------------------------
 
-    def probe_once(self, program, keep=False, desktop=None):
+    def probe_once(self, program, keep=False, desktop=None, env_update=None):
         home = self.session.fresh_home()
         env = self.session.program_env(home, desktop)
+        env.update(env_update or {})
         argv = [self.args.probe, *self.probe_options,
                 "--log", os.path.join(home, "program.log")]
         if keep:
@@ -340,16 +345,29 @@ class Harness:
                 instance["probe"].wait()
                 shutil.rmtree(instance["home"], ignore_errors=True)
 
-    def measure(self, pids):
-        """Counts each program (pid) and the X server of its desktop (xvfb) over the period."""
-        before = {name: task_counters(pid) for name, (pid, _) in pids.items()}
+    def measure(self, pids, with_children=False):
+        """Counts each program (pid) and the X server of its desktop (xvfb) over the period;
+        with_children, also the processes the program started (a panel's plugins)."""
+        def counters(pid):
+            total = task_counters(pid)
+            if with_children:
+                for child in descendants(pid):
+                    try:
+                        extra = task_counters(child)
+                    except (FileNotFoundError, ProcessLookupError):
+                        continue
+                    for key in ("cpu_ns", "switches", "voluntary", "ticks"):
+                        total[key] += extra[key]
+            return total
+
+        before = {name: counters(pid) for name, (pid, _) in pids.items()}
         before_x = {name: task_counters(xvfb) for name, (_, xvfb) in pids.items()}
         start = time.monotonic()
         time.sleep(self.args.idle)
         seconds = time.monotonic() - start
         result = {}
         for name, (pid, xvfb) in pids.items():
-            after = task_counters(pid)
+            after = counters(pid)
             after_x = task_counters(xvfb)
             result[name] = {
                 "x_cpu_ms": (after_x["cpu_ns"] - before_x[name]["cpu_ns"]) / 1e6,
@@ -370,6 +388,75 @@ class Harness:
             "tumblin shown_disarmed", "tumblin shown_armed", "tumblin hidden_armed", "peer",
             "floor")}
         return [self.idle_round(number + 1, desktops) for number in range(self.args.rounds)]
+
+    # --- a StatusNotifierItem host ------------------------------------------------------
+
+    def sni_host(self):
+        """tumblin's item in xfce4-panel's notification area, a StatusNotifierItem host: the
+        host fetches and draws every new picture, so its CPU is counted beside tumblin's."""
+        desktop = self.session.new_desktop()
+        home = self.session.fresh_home()
+        bus_dir = os.path.join(home, "bus")
+        os.mkdir(bus_dir, 0o755)
+        if self.session.as_root:
+            os.chown(bus_dir, *UNPRIVILEGED)
+        socket = os.path.join(bus_dir, "session")
+        bus = self.session._spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                   f"--address=unix:path={socket}", "--print-address=1"],
+                                  "sni_bus", unprivileged=True, stdout=subprocess.PIPE,
+                                  env=desktop.env)
+        address = bus.stdout.readline().decode().strip()
+        config = os.path.join(home, "config")
+        channels = os.path.join(config, "xfce4", "xfconf", "xfce-perchannel-xml")
+        os.makedirs(channels)
+        with open(os.path.join(channels, "xfce4-panel.xml"), "w") as out:
+            out.write(XFCE_PANEL_CHANNEL)
+        if self.session.as_root:
+            for root, dirs, _files in os.walk(home):
+                for name in dirs:
+                    os.chown(os.path.join(root, name), *UNPRIVILEGED)
+            os.chown(os.path.join(channels, "xfce4-panel.xml"), *UNPRIVILEGED)
+        env = dict(desktop.env, HOME=home, DBUS_SESSION_BUS_ADDRESS=address,
+                   XDG_CONFIG_HOME=config, XDG_CACHE_HOME=os.path.join(home, "cache"))
+        xfconfd = next(iter(sorted(glob.glob("/usr/lib/*/xfce4/xfconf/xfconfd"))), None)
+        if xfconfd is None:
+            log("sni host: no xfconfd, not measured")
+            return None
+        self.session._spawn([xfconfd], "xfconfd", unprivileged=True, env=env)
+        panel = self.session._spawn(["xfce4-panel"], "xfce4-panel", unprivileged=True, env=env)
+
+        # The bus takes only its owner's connections.
+        as_owner = (["setpriv", f"--reuid={UNPRIVILEGED[0]}", f"--regid={UNPRIVILEGED[1]}",
+                     "--clear-groups"] if self.session.as_root else [])
+
+        def watcher_on_bus():
+            return "boolean true" in run_text(
+                [*as_owner, "dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                 "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+                 "string:org.kde.StatusNotifierWatcher"], env)
+        self.session._wait_for("xfce4-panel's StatusNotifierWatcher", watcher_on_bus, 20)
+        instance = self.probe_once(self.args.tumblin, keep=True, desktop=desktop,
+                                   env_update={"DBUS_SESSION_BUS_ADDRESS": address})
+        try:
+            time.sleep(3)
+            items = run_text([*as_owner, "dbus-send", "--session", "--print-reply",
+                              "--dest=org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                              "org.freedesktop.DBus.Properties.Get",
+                              "string:org.kde.StatusNotifierWatcher",
+                              "string:RegisteredStatusNotifierItems"], env)
+            registered = "/StatusNotifierItem" in items
+            log(f"sni host: {self.args.idle:g} s with tumblin's item in xfce4-panel "
+                f"({'registered' if registered else 'NOT registered'})")
+            result = self.measure({"tumblin": (instance["pid"], desktop.xvfb.pid),
+                                   "xfce4-panel": (panel.pid, desktop.xvfb.pid)},
+                                  with_children=True)
+            result["registered"] = registered
+            for key in ("tumblin", "xfce4-panel"):
+                log(f"  {key}: CPU {result[key]['cpu_ms']:.1f} ms")
+            return result
+        finally:
+            instance["probe"].send_signal(signal.SIGTERM)
+            instance["probe"].wait()
 
     # --- instruction counts --------------------------------------------------------------
 
@@ -451,6 +538,51 @@ def callgrind_calls(path):
     return counts
 
 
+def descendants(pid):
+    """Every process below `pid`, from the kernel's lists of each thread's children."""
+    found = []
+    pending = [pid]
+    while pending:
+        current = pending.pop()
+        try:
+            tids = os.listdir(f"/proc/{current}/task")
+        except FileNotFoundError:
+            continue
+        for tid in tids:
+            try:
+                with open(f"/proc/{current}/task/{tid}/children") as children:
+                    for child in children.read().split():
+                        found.append(int(child))
+                        pending.append(int(child))
+            except FileNotFoundError:
+                continue
+    return found
+
+
+# xfce4-panel with only its notification area, whose StatusNotifierWatcher and host take the
+# items of the programs on its session bus.
+XFCE_PANEL_CHANNEL = """<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=8;x=512;y=750"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="26"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+"""
+
+
 def task_counters(pid):
     """CPU time and context switches of every thread of a process, from /proc."""
     counters = {"cpu_ns": 0, "switches": 0, "voluntary": 0, "tids": set()}
@@ -493,7 +625,7 @@ def median(values):
     return statistics.median(values) if values else None
 
 
-def summarise(startup, idle, steps):
+def summarise(startup, idle, steps, sni=None):
     rows = []
 
     def add(metric, unit, tumblin, peer, goal=None, goal_text="", floor=None, floor_goal=None):
@@ -589,6 +721,14 @@ def summarise(startup, idle, steps):
             idle_median("tumblin hidden_armed", "wakeups_per_s"),
             idle_median("peer hidden_disarmed", "wakeups_per_s"),
             floor=idle_median("floor hidden", "wakeups_per_s"))
+    if sni:
+        seconds = sni["tumblin"]["seconds"]
+        add(f"StatusNotifierItem host: tumblin's CPU over {seconds:.0f} s (xfce4-panel's item)",
+            "ms", sni["tumblin"]["cpu_ms"], None)
+        add(f"StatusNotifierItem host: xfce4-panel's CPU over {seconds:.0f} s (its plugins "
+            "included)", "ms", sni["xfce4-panel"]["cpu_ms"], None)
+        add(f"StatusNotifierItem host: X server CPU over {seconds:.0f} s", "ms",
+            sni["tumblin"]["x_cpu_ms"], None)
     step_goals = {"clock_tick": 5000, "tray_frame": 2000}
     for step, report in (steps or {}).items():
         title = report.get("title", step)
@@ -675,8 +815,9 @@ def parse_args():
                         help="steps counted for each instruction figure (200)")
     parser.add_argument("--steps", dest="step_names", default="clock_tick,tray_frame",
                         help="comma-separated steps to count")
-    parser.add_argument("--only", default="startup,idle,steps",
-                        help="comma-separated parts to run: startup, idle, steps")
+    parser.add_argument("--only", default="startup,idle,steps,sni",
+                        help="comma-separated parts to run: startup, idle, steps, sni (tumblin "
+                             "with xfce4-panel as its StatusNotifierItem host)")
     parser.add_argument("--quick", action="store_true",
                         help="a short check: 3 runs, 1 round of 5 s idle periods, 50 steps "
                              "(each can still be set)")
@@ -720,9 +861,10 @@ def main():
         startup = harness.startup() if "startup" in args.only else None
         idle = harness.idle() if "idle" in args.only else None
         steps = harness.steps() if "steps" in args.only else None
+        sni = harness.sni_host() if "sni" in args.only else None
     finally:
         session.stop()
-    rows = summarise(startup, idle, steps)
+    rows = summarise(startup, idle, steps, sni)
     load_after = os.getloadavg()[0]
     parts = []
     if startup:
@@ -731,6 +873,8 @@ def main():
         parts.append(f"{args.rounds} idle round(s) of {args.idle:g} s")
     if steps:
         parts.append(f"{args.step_count} steps each under callgrind")
+    if sni:
+        parts.append(f"one {args.idle:g} s period in xfce4-panel's StatusNotifierItem host")
     context = (f"tumblin against {os.path.basename(args.peer)}, medians of "
                f"{', '.join(parts)}; {time.monotonic() - started:.0f} s in all; load average "
                f"{load_before:.1f} before, {load_after:.1f} after, {os.cpu_count()} CPUs")
@@ -754,7 +898,8 @@ def main():
             return value
         with open(args.json, "w") as out:
             json.dump(plain({"args": vars(args), "context": context, "startup": startup,
-                             "idle": idle, "steps": steps, "summary": rows}), out, indent=1,
+                             "idle": idle, "steps": steps, "sni_host": sni, "summary": rows}),
+                      out, indent=1,
                       default=str)
     missed = [row["metric"] for row in rows if row["met"] is False]
     print("goals: " + ("all met" if not missed else "NOT met: " + "; ".join(missed)))
