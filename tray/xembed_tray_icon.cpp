@@ -32,11 +32,12 @@ constexpr int kPictureSide = 16;
 constexpr int kInitialSide = 22;
 constexpr int kMaskThreshold = 128;
 
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection,
-        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
-        nullptr);
+xcb_intern_atom_cookie_t askAtom(xcb_connection_t* connection, const char* name) {
+    return xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+}
+
+xcb_atom_t atomOf(xcb_connection_t* connection, xcb_intern_atom_cookie_t cookie) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
     const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     std::free(reply);
     return atom;
@@ -157,12 +158,19 @@ XEmbedTrayIcon::XEmbedTrayIcon(xcb_connection_t* connection, int screenNumber,
     rootVisual_ = screen->root_visual;
     rootDepth_ = screen->root_depth;
     const std::string trayName = "_NET_SYSTEM_TRAY_S" + std::to_string(screenNumber_);
-    atoms_->trayManager = internAtom(connection_, trayName.c_str());
-    atoms_->opcode = internAtom(connection_, "_NET_SYSTEM_TRAY_OPCODE");
-    atoms_->visual = internAtom(connection_, "_NET_SYSTEM_TRAY_VISUAL");
-    atoms_->manager = internAtom(connection_, "MANAGER");
-    atoms_->xembedInfo = internAtom(connection_, "_XEMBED_INFO");
-    atoms_->pid = internAtom(connection_, "_NET_WM_PID");
+    // All asked for at once: one round trip to the server at start, not one for each.
+    const xcb_intern_atom_cookie_t cookies[] = {askAtom(connection_, trayName.c_str()),
+                                                askAtom(connection_, "_NET_SYSTEM_TRAY_OPCODE"),
+                                                askAtom(connection_, "_NET_SYSTEM_TRAY_VISUAL"),
+                                                askAtom(connection_, "MANAGER"),
+                                                askAtom(connection_, "_XEMBED_INFO"),
+                                                askAtom(connection_, "_NET_WM_PID")};
+    atoms_->trayManager = atomOf(connection_, cookies[0]);
+    atoms_->opcode = atomOf(connection_, cookies[1]);
+    atoms_->visual = atomOf(connection_, cookies[2]);
+    atoms_->manager = atomOf(connection_, cookies[3]);
+    atoms_->xembedInfo = atomOf(connection_, cookies[4]);
+    atoms_->pid = atomOf(connection_, cookies[5]);
     sources_.reserve(pictures.size() + 1);
     sources_.append(firstPicture);
     sources_.append(pictures);
