@@ -37,7 +37,11 @@ void AlarmClock::setAlarmElement(int element, std::int32_t value) {
 }
 
 void AlarmClock::check() {
-    if (alarmEnabled_ && inAlarmMinute(now_())) {
+    check(now_());
+}
+
+void AlarmClock::check(const TimeOfDay& now) {
+    if (alarmEnabled_ && inAlarmMinute(now)) {
         // Inside the alarm minute the flag is left alone: only firing clears it, so the alarm
         // fires once however many checks the minute sees.
         if (alarmPending_) {
@@ -48,12 +52,16 @@ void AlarmClock::check() {
         }
         return;
     }
-    updatePending();
+    updatePending(now);
 }
 
 void AlarmClock::updatePending() {
+    updatePending(now_());
+}
+
+void AlarmClock::updatePending(const TimeOfDay& now) {
     // An alarm at midnight is always pending: every check of minute 00:00 may fire it.
-    alarmPending_ = now_() < alarmTime_ || alarmTime_.msSinceMidnight() == 0;
+    alarmPending_ = now < alarmTime_ || alarmTime_.msSinceMidnight() == 0;
 }
 
 bool AlarmClock::inAlarmMinute(const TimeOfDay& t) const {

@@ -48,12 +48,15 @@ public:
     // The alarm check that follows every tick's redraw. Raises alarmFired (after clearing the
     // pending flag) at the first check inside the alarm minute while enabled and pending.
     void check();
+    // The same at the time `now`, which the caller has just read (a tick reads it once).
+    void check(const TimeOfDay& now);
 
     // Raised by check(), on the thread that runs check(); may be empty.
     std::function<void()> alarmFired;
 
 private:
     void updatePending();
+    void updatePending(const TimeOfDay& now);
     [[nodiscard]] bool inAlarmMinute(const TimeOfDay& t) const;
 
     TimeSource now_;

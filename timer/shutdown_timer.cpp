@@ -32,8 +32,7 @@ std::string_view ShutdownTimer::switchOff() {
     return arming_.switchedOff();
 }
 
-FaceRedraw ShutdownTimer::advanceFace() {
-    const TimeOfDay now = now_();
+FaceRedraw ShutdownTimer::advanceFace(const TimeOfDay& now) {
     const FaceRedraw redraw = faceRedrawAt(shown_, now);
     // A redraw of the whole face shows the time as it is when it is drawn (showTimeNow), not as
     // it was read here.
@@ -50,9 +49,9 @@ bool ShutdownTimer::showTimeNow() {
     return minuteChanged;
 }
 
-bool ShutdownTimer::checkAlarm() {
+bool ShutdownTimer::checkAlarm(const TimeOfDay& now) {
     firedInCheck_ = false;
-    alarm_.check();
+    alarm_.check(now);
     return firedInCheck_;
 }
 

@@ -42,11 +42,14 @@ public:
     // One tick: reads the time once, brings the display memory up to date, has `drawFace` redraw
     // the cells the tick names (called on every tick, with FaceRedraw::None too), and only then
     // runs the alarm check, so that when the alarm fires the face already shows the alarm minute.
-    // A firing requests the power-off before tick() returns.
+    // A firing requests the power-off before tick() returns. The check uses the time the tick
+    // read: reading the local time costs a look at the time zone file each time, and the draw
+    // between them takes microseconds.
     template <typename DrawFace> TickOutcome tick(DrawFace&& drawFace) {
-        const FaceRedraw redraw = advanceFace();
+        const TimeOfDay now = now_();
+        const FaceRedraw redraw = advanceFace(now);
         drawFace(redraw);
-        return {redraw, checkAlarm()};
+        return {redraw, checkAlarm(now)};
     }
 
     // What the face shows, to the second: the display memory the front end draws from.
@@ -63,8 +66,8 @@ public:
     [[nodiscard]] const AlarmClock& alarm() const { return alarm_; }
 
 private:
-    FaceRedraw advanceFace();
-    bool checkAlarm();
+    FaceRedraw advanceFace(const TimeOfDay& now);
+    bool checkAlarm(const TimeOfDay& now);
 
     TimeSource now_;
     SeparatorSource timeSeparator_;

@@ -1,6 +1,7 @@
 #include "notification_area.hpp"
 
 #include "status_notifier_item.hpp"
+#include "xembed_tray_icon.hpp"
 
 #include <QDBusConnection>
 #include <QGuiApplication>
@@ -23,6 +24,11 @@
 // watcher is on the bus: both forms of the question are then answered "no" and it is the
 // embedded window, for good, shown and hidden as the item's hosting comes and goes. While a
 // watcher is on the bus from the start it is not made at all until the watcher leaves.
+//
+// On X11 (Qt's xcb platform) the embedded window is our own XEmbedTrayIcon instead, which shows
+// a picture with one request to the X server where QSystemTrayIcon repaints a widget; it never
+// turns into an item, so it docks whenever no host shows the item. Elsewhere (Wayland, where
+// only the item can show) QSystemTrayIcon keeps the part.
 
 namespace tumblin {
 
@@ -30,6 +36,10 @@ NotificationArea::NotificationArea(const QIcon& firstIcon, const QList<QIcon>& i
                                    const QList<QImage>& pictures, QObject* parent)
     : QObject(parent), firstIcon_(firstIcon), icons_(icons) {
     const QImage firstPicture = firstIcon.pixmap(firstIcon.actualSize(QSize(32, 32))).toImage();
+    native_ = XEmbedTrayIcon::create(firstPicture, pictures, this);
+    if (native_ != nullptr) {
+        connect(native_, &XEmbedTrayIcon::doubleClicked, this, &NotificationArea::restoreRequested);
+    }
     item_ = new StatusNotifierItem(firstPicture, pictures, QDBusConnection::sessionBus(), this);
     connect(item_, &StatusNotifierItem::activated, this, &NotificationArea::activated);
     connect(item_, &StatusNotifierItem::stateChanged, this, &NotificationArea::chooseIcon);
@@ -37,14 +47,17 @@ NotificationArea::NotificationArea(const QIcon& firstIcon, const QList<QIcon>& i
 }
 
 NotificationArea::~NotificationArea() {
-    // Both leave their notification areas now, while the main window still exists.
+    // They leave their notification areas now, while the main window still exists.
+    delete native_;
     delete embedded_;
     delete item_;
 }
 
 void NotificationArea::showPicture(qsizetype index) {
     shownIndex_ = index;
-    if (embedded_ != nullptr) {
+    if (native_ != nullptr) {
+        native_->showPicture(index);
+    } else if (embedded_ != nullptr) {
         embedded_->setIcon(icons_[index]);
     }
     item_->showPicture(index);
@@ -52,8 +65,9 @@ void NotificationArea::showPicture(qsizetype index) {
 
 bool NotificationArea::present() const {
     // The embedded window has a geometry for as long as a tray holds it.
-    const bool embedded =
-        embedded_ != nullptr && embedded_->isVisible() && !embedded_->geometry().isEmpty();
+    const bool embedded = native_ != nullptr ? native_->embedded()
+                                             : embedded_ != nullptr && embedded_->isVisible() &&
+                                                   !embedded_->geometry().isEmpty();
     return embedded || item_->hosted();
 }
 
@@ -70,6 +84,10 @@ void NotificationArea::embeddedActivated(QSystemTrayIcon::ActivationReason reaso
 }
 
 void NotificationArea::chooseIcon() {
+    if (native_ != nullptr) {
+        native_->setShown(!item_->hosted());
+        return;
+    }
     if (item_->hosted()) {
         if (embedded_ != nullptr) {
             embedded_->hide();

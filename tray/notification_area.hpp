@@ -9,6 +9,7 @@
 namespace tumblin {
 
 class StatusNotifierItem;
+class XEmbedTrayIcon;
 
 // The icon in the notification area, in whichever form the desktop's notification area takes
 // it (an embedded X11 window or a StatusNotifierItem, notification_area.cpp says how it
@@ -48,6 +49,8 @@ private:
     const QList<QIcon> icons_;
     // The picture shown; -1 while the first icon shows.
     qsizetype shownIndex_ = -1;
+    // On X11, our own window in the XEmbed tray; Qt's icon is made only where this is not.
+    XEmbedTrayIcon* native_ = nullptr;
     // Qt's icon, in the form that Qt chose when it was made.
     QSystemTrayIcon* embedded_ = nullptr;
     // Where the platform has one, the icon as an item of a notification area on the bus.

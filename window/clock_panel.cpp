@@ -2,6 +2,7 @@
 
 #include "clock_face.hpp"
 #include "clock_panel_accessible.hpp"
+#include "native_clock_cells.hpp"
 #include "shutdown_timer.hpp"
 
 #include <QAccessible>
@@ -50,8 +51,13 @@ ClockPanel::ClockPanel(QWidget* parent) : QWidget(parent) {
     setFont(defaultFont());
     prepareGlyphs();
     layOutCells();
+    native_ = NativeClockCells::create([this](QPainter& painter, int cell, int glyph, int next) {
+        renderCell(painter, cell, glyph, next);
+    });
     ClockPanelAccessible::install();
 }
+
+ClockPanel::~ClockPanel() = default;
 
 void ClockPanel::showFaceOf(ShutdownTimer& timer) {
     timer_ = &timer;
@@ -83,13 +89,57 @@ void ClockPanel::redraw(FaceRedraw redraw) {
         repaint();
         return;
     case FaceRedraw::SecondCells:
-        repaint(secondCells_);
+        if (!drawNatively(kFirstSecondCell)) {
+            repaint(secondCells_);
+        }
         return;
     case FaceRedraw::MinuteCells:
-    case FaceRedraw::MinuteAndSecondCells:
-        repaint(redraw == FaceRedraw::MinuteCells ? minuteCells_ : minuteAndSecondCells_);
+        if (!drawNatively(kFirstMinuteCell)) {
+            repaint(minuteCells_);
+        }
         announceShownText();
         return;
+    case FaceRedraw::MinuteAndSecondCells:
+        if (!drawNatively(kFirstMinuteCell) || !drawNatively(kFirstSecondCell)) {
+            repaint(minuteAndSecondCells_);
+        }
+        announceShownText();
+        return;
+    }
+}
+
+bool ClockPanel::drawNatively(int first) {
+    if (!native_) {
+        return false;
+    }
+    // Like a repaint, nothing while the panel is not shown: showing it paints the whole face.
+    if (!isVisible()) {
+        return true;
+    }
+    for (int cell = first; cell < first + 2; ++cell) {
+        int next = NativeClockCells::kNoGlyph;
+        if (cell + 1 < kCellCount) {
+            const int glyph = glyphOfCell(cell + 1);
+            if (reachesBack_[static_cast<std::size_t>(glyph)]) {
+                next = glyph;
+            }
+        }
+        if (!native_->draw(*this, cell, cells_[static_cast<std::size_t>(cell)], glyphOfCell(cell),
+                           next)) {
+            return false;
+        }
+    }
+    native_->flush();
+    return true;
+}
+
+void ClockPanel::renderCell(QPainter& painter, int cell, int glyph, int next) const {
+    // As paintEvent draws: in order, the next cell's character over this one's.
+    painter.setFont(font());
+    painter.setPen(Qt::red);
+    drawCell(painter, cell, glyph);
+    if (next != NativeClockCells::kNoGlyph) {
+        drawCell(painter, cell + 1, next);
     }
 }
 
@@ -133,6 +183,9 @@ void ClockPanel::prepareGlyphs() {
     const QFontMetrics metrics(font());
     cellSize_ = QSize(metrics.horizontalAdvance(QStringLiteral("8")), metrics.height());
     inkOverhang_ = {};
+    if (native_) {
+        native_->invalidate();
+    }
     for (int glyph = 0; glyph < static_cast<int>(glyphs_.size()); ++glyph) {
         const QString text =
             glyph == kSeparatorGlyph ? separatorText_ : QString(QChar(u'0' + glyph));
@@ -145,6 +198,7 @@ void ClockPanel::prepareGlyphs() {
         const QRect ink = metrics.tightBoundingRect(text).translated(
             (cellSize_.width() - glyphWidths_[index]) / 2, metrics.ascent());
         inkOverhang_.setLeft(std::max(inkOverhang_.left(), -ink.left()));
+        reachesBack_[index] = ink.left() < 0;
         inkOverhang_.setTop(std::max(inkOverhang_.top(), -ink.top()));
         inkOverhang_.setRight(
             std::max(inkOverhang_.right(), ink.left() + ink.width() - cellSize_.width()));
@@ -175,6 +229,9 @@ void ClockPanel::layOutCells() {
     minuteCells_ = pair(kFirstMinuteCell);
     // Two separate rectangles: the separator between them stays as it is.
     minuteAndSecondCells_ = minuteCells_.united(secondCells_);
+    if (native_) {
+        native_->invalidate();
+    }
 }
 
 int ClockPanel::glyphOfCell(int cell) const {
@@ -216,7 +273,7 @@ void ClockPanel::paintEvent(QPaintEvent* event) {
     // a paint of the whole face. Qt clips everything to the region being painted.
     for (int cell = 0; cell < kClockCellCount; ++cell) {
         if (region.intersects(cells_[static_cast<std::size_t>(cell)].marginsAdded(inkOverhang_))) {
-            drawCell(painter, cell);
+            drawCell(painter, cell, glyphOfCell(cell));
         }
     }
 }
@@ -232,10 +289,10 @@ void ClockPanel::drawFrames(QPainter& painter) const {
               highlight, shadow);
 }
 
-void ClockPanel::drawCell(QPainter& painter, int cell) const {
+void ClockPanel::drawCell(QPainter& painter, int cell, int glyphIndex) const {
     const QRect& r = cells_[static_cast<std::size_t>(cell)];
     painter.fillRect(r, palette().button());
-    const auto glyph = static_cast<std::size_t>(glyphOfCell(cell));
+    const auto glyph = static_cast<std::size_t>(glyphIndex);
     // A one-character text is as high as the font, which is the height of the cell, so its top
     // is the cell's top.
     painter.drawStaticText(QPoint(r.left() + (r.width() - glyphWidths_[glyph]) / 2, r.top()),
@@ -244,6 +301,13 @@ void ClockPanel::drawCell(QPainter& painter, int cell) const {
 
 void ClockPanel::changeEvent(QEvent* event) {
     switch (event->type()) {
+    case QEvent::PaletteChange:
+    case QEvent::StyleChange:
+        // The cells' pictures carry the background colour.
+        if (native_) {
+            native_->invalidate();
+        }
+        break;
     case QEvent::FontChange:
         prepareGlyphs();
         layOutCells();

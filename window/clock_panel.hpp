@@ -7,9 +7,11 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <memory>
 
 namespace tumblin {
 
+class NativeClockCells;
 enum class FaceRedraw;
 class ShutdownTimer;
 struct ShownTime;
@@ -17,7 +19,9 @@ struct ShownTime;
 // The clock panel: shows the time of day as "hh:mm:ss" in large red digits inside a sunken and a
 // raised frame. It is a view of the shutdown timer: it draws the timer's display memory with the
 // timer's time separator. A paint of the whole panel has the timer take the time afresh and draws
-// everything; redraw() draws at once the cells that a tick of the timer names.
+// everything; redraw() draws at once the cells that a tick of the timer names. On X11 a tick's
+// cells go straight to the X server as pictures kept there (NativeClockCells); elsewhere, and
+// for every paint of the whole face, Qt paints them.
 //
 // Assistive technology reads the panel as a label whose text is the time shown, to the minute
 // (ClockPanelAccessible). While a client listens, it is told of a new text when the shown minute
@@ -26,6 +30,7 @@ class ClockPanel : public QWidget {
     Q_OBJECT
 public:
     explicit ClockPanel(QWidget* parent = nullptr);
+    ~ClockPanel() override;
 
     // Shows `timer`'s face from now on; it must outlive the panel. Until then the face shows
     // zeros.
@@ -62,7 +67,12 @@ private:
     void layOutCells();
     [[nodiscard]] int glyphOfCell(int cell) const;
     void drawFrames(QPainter& painter) const;
-    void drawCell(QPainter& painter, int cell) const;
+    void drawCell(QPainter& painter, int cell, int glyph) const;
+    // What a paint of the whole face leaves in `cell` when it shows `glyph` and the next cell
+    // `next` (NativeClockCells::kNoGlyph for none), for the pictures of NativeClockCells.
+    void renderCell(QPainter& painter, int cell, int glyph, int next) const;
+    // Draws the two cells from `first` on through NativeClockCells; false where it cannot.
+    bool drawNatively(int first);
 
     // Not owned. Holds the display memory; a full paint has it take the time anew.
     ShutdownTimer* timer_ = nullptr;
@@ -71,6 +81,8 @@ private:
     // Derived from the font and the separator.
     std::array<QStaticText, 11> glyphs_;
     std::array<int, 11> glyphWidths_{};
+    // Whether a glyph's ink reaches back into the cell before its own.
+    std::array<bool, 11> reachesBack_{};
     QMargins inkOverhang_;
     QSize cellSize_;
 
@@ -80,6 +92,9 @@ private:
     QRegion secondCells_;
     QRegion minuteCells_;
     QRegion minuteAndSecondCells_;
+
+    // Where the platform is X11: the tick's cells kept on the X server.
+    std::unique_ptr<NativeClockCells> native_;
 };
 
 } // namespace tumblin

@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
-"""tumblin against a peer shutdown timer, side by side in one run on one virtual display.
+"""tumblin against a peer shutdown timer and the floor reference, side by side in one run.
 
 Start-up (exec to the first viewable top-level window and to its first complete paint) and
-memory after settling come from alternating runs of the two programs under startup_probe. Idle
-cost (CPU time and wake-ups over an idle period) comes from rounds in which tumblin runs shown
-and disarmed, shown and armed, and hidden and armed, next to the peer shown and then minimised.
-Instruction counts of the periodic steps come from step_callgrind under callgrind.
+memory after settling come from alternating runs of the two programs under startup_probe, on one
+virtual display. Idle cost (CPU time and wake-ups over an idle period, and the CPU of the X
+server of each program's own virtual display) comes from rounds in which tumblin runs shown and
+disarmed, shown and armed, and hidden and armed, next to the peer and the floor reference (the
+mandated idle work in plain C on xcb), shown and then minimised. Instruction counts of the
+periodic steps come from step_callgrind under callgrind. Last, tumblin's item in xfce4-panel's
+StatusNotifierItem host: the host's CPU beside tumblin's.
 
 The peer is a shutdown timer too, and it must never be armed: it is started without any
 argument (the probe cannot pass one), with a fresh HOME, after every keystroke and click of the
@@ -16,6 +19,7 @@ which no login manager listens and a private session bus.
 
 import argparse
 import datetime
+import glob
 import json
 import math
 import os
@@ -44,8 +48,38 @@ def log(message):
     print(message, file=sys.stderr, flush=True)
 
 
+class Desktop:
+    """A virtual display (Xvfb) of its own with a window manager and a tray host, so that the X
+    server's work for the one program on it can be counted apart."""
+
+    def __init__(self, session, width=1024, height=768):
+        read_end, write_end = os.pipe()
+        self.xvfb = session._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                                    f"{width}x{height}x24", "-nolisten", "tcp"], "xvfb",
+                                   pass_fds=(write_end,))
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not report its display")
+        self.display = ":" + number
+        self.env = {"PATH": "/usr/bin:/bin", "DISPLAY": self.display, "LANG": "C.UTF-8",
+                    "TZ": "UTC", "HOME": session.root}
+        session._spawn(["openbox", "--sm-disable"], "openbox" + number, env=self.env)
+        # Until it manages a probe window, openbox may leave a new window unmanaged.
+        if subprocess.run([WINDOW_MANAGER_READY, "10"], env=self.env).returncode != 0:
+            raise RuntimeError(f"openbox did not start (logs in {session.root})")
+        session._spawn(["trayer", "--edge", "bottom", "--align", "right", "--widthtype",
+                        "request", "--height", "24", "--SetDockType", "true"],
+                       "trayer" + number, env=self.env)
+        session._wait_for("trayer", lambda: subprocess.run(
+            ["xdotool", "search", "--class", "trayer"], env=self.env,
+            stdout=subprocess.DEVNULL).returncode == 0)
+
+
 class Session:
-    """A virtual display with a window manager and a tray host, and two private buses."""
+    """A virtual display with a window manager and a tray host, and two private buses; more
+    such displays on demand, one for each program whose X server is measured."""
 
     def __init__(self, width=1024, height=768):
         self.root = tempfile.mkdtemp(prefix="tumblin-bench-")
@@ -76,32 +110,8 @@ class Session:
             time.sleep(0.05)
 
     def _start(self, width, height):
-        display_file = os.path.join(self.root, "display")
-        read_end, write_end = os.pipe()
-        self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                     f"{width}x{height}x24", "-nolisten", "tcp"], "xvfb",
-                    pass_fds=(write_end,))
-        os.close(write_end)
-        with os.fdopen(read_end) as pipe:
-            number = pipe.readline().strip()
-        if not number:
-            raise RuntimeError("Xvfb did not report its display")
-        with open(display_file, "w") as out:
-            out.write(number)
-        self.display = ":" + number
-
-        base_env = {"PATH": "/usr/bin:/bin", "DISPLAY": self.display, "LANG": "C.UTF-8",
-                    "TZ": "UTC", "HOME": self.root}
-        self._spawn(["openbox", "--sm-disable"], "openbox", env=base_env)
-        # Until it manages a probe window, openbox may leave a new window unmanaged.
-        if subprocess.run([WINDOW_MANAGER_READY, "10"], env=base_env).returncode != 0:
-            raise RuntimeError(f"openbox did not start (logs in {self.root})")
-        self._spawn(["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
-                     "--height", "24", "--SetDockType", "true"], "trayer", env=base_env)
-        self._wait_for("trayer", lambda: subprocess.run(
-            ["xdotool", "search", "--class", "trayer"], env=base_env,
-            stdout=subprocess.DEVNULL).returncode == 0)
-
+        self.desktop = self.new_desktop(width, height)
+        base_env = self.desktop.env
         # Two private buses, owned by the programs' account so that they may connect: the
         # session bus, and one that stands for the system bus, where no login manager exists.
         self.buses = {}
@@ -121,11 +131,16 @@ class Session:
             self.buses[name] = address
         self.base_env = base_env
 
-    def program_env(self, home):
+    def new_desktop(self, width=1024, height=768):
+        return Desktop(self, width, height)
+
+    def program_env(self, home, desktop=None):
         """The whole environment of a measured program: nothing from the caller's."""
         runtime = os.path.join(home, ".runtime")
         os.mkdir(runtime, 0o700)
         env = dict(self.base_env)
+        if desktop is not None:
+            env["DISPLAY"] = desktop.display
         env.update({"HOME": home, "XDG_RUNTIME_DIR": runtime,
                     "DBUS_SESSION_BUS_ADDRESS": self.buses["session"],
                     "DBUS_SYSTEM_BUS_ADDRESS": self.buses["system"]})
@@ -169,9 +184,10 @@ class Harness:
 
     # --- start-up ------------------------------------------------------------------------
 
-    def probe_once(self, program, keep=False):
+    def probe_once(self, program, keep=False, desktop=None, env_update=None):
         home = self.session.fresh_home()
-        env = self.session.program_env(home)
+        env = self.session.program_env(home, desktop)
+        env.update(env_update or {})
         argv = [self.args.probe, *self.probe_options,
                 "--log", os.path.join(home, "program.log")]
         if keep:
@@ -212,13 +228,13 @@ class Harness:
 
     # --- idle ----------------------------------------------------------------------------
 
-    def xdotool(self, *argv):
-        return run_text(["xdotool", *argv], self.env, check=True)
+    def xdotool(self, *argv, env=None):
+        return run_text(["xdotool", *argv], env or self.env, check=True)
 
-    def caption_red_columns(self, window):
+    def caption_red_columns(self, window, env):
         crop = "{2}x{3}+{0}+{1}".format(*CAPTION_CROP)
         picture = subprocess.run(["import", "-window", str(window), "-crop", crop, "+repage",
-                                  "png:-"], env=self.env, stdout=subprocess.PIPE,
+                                  "png:-"], env=env, stdout=subprocess.PIPE,
                                  check=True).stdout
         columns = subprocess.run(["convert", "png:-", "-fill", "black", "+opaque", "#FF0000",
                                   "-fill", "white", "-opaque", "#FF0000", "-scale", "x1!",
@@ -226,85 +242,100 @@ class Harness:
                                  stdout=subprocess.PIPE, check=True).stdout.decode()
         return columns.count("#FFFFFF")
 
-    def arm(self, window):
+    def arm(self, window, env):
         """Types an hour three hours ahead and the current minute, and flips the switch."""
-        before = self.caption_red_columns(window)
-        self.xdotool("windowactivate", "--sync", str(window))
-        active = self.xdotool("getactivewindow").strip()
+        before = self.caption_red_columns(window, env)
+        self.xdotool("windowactivate", "--sync", str(window), env=env)
+        active = self.xdotool("getactivewindow", env=env).strip()
         if active != str(window):
             raise RuntimeError(f"tumblin's window {window} did not take the focus")
         now = datetime.datetime.now(datetime.timezone.utc)
         hour = (now.hour + 3) % 24
-        self.xdotool("type", "--delay", "30", f"{hour:02d}")
-        self.xdotool("key", "Tab")
-        self.xdotool("type", "--delay", "30", f"{now.minute:02d}")
+        self.xdotool("type", "--delay", "30", f"{hour:02d}", env=env)
+        self.xdotool("key", "Tab", env=env)
+        self.xdotool("type", "--delay", "30", f"{now.minute:02d}", env=env)
         self.xdotool("mousemove", "--window", str(window), str(SWITCH_POINT[0]),
-                     str(SWITCH_POINT[1]), "click", "1")
+                     str(SWITCH_POINT[1]), "click", "1", env=env)
         deadline = time.monotonic() + 5
-        while self.caption_red_columns(window) <= before:
+        while self.caption_red_columns(window, env) <= before:
             if time.monotonic() > deadline:
                 raise RuntimeError("tumblin did not arm: its caption did not change")
             time.sleep(0.1)
         return f"{hour:02d}:{now.minute:02d}"
 
-    def window_state(self, window):
-        state = run_text(["xprop", "-id", str(window), "WM_STATE"], self.env)
+    def window_state(self, window, env):
+        state = run_text(["xprop", "-id", str(window), "WM_STATE"], env)
         match = re.search(r"window state: (\w+)", state)
         map_state = re.search(r"Map State: (\w+)",
-                              run_text(["xwininfo", "-id", str(window)], self.env))
+                              run_text(["xwininfo", "-id", str(window)], env))
         return {"wm_state": match.group(1) if match else "Withdrawn",
                 "map_state": map_state.group(1) if map_state else "gone"}
 
-    def minimise(self, window):
-        self.xdotool("windowminimize", str(window))
+    def minimise(self, window, env):
+        self.xdotool("windowminimize", str(window), env=env)
         deadline = time.monotonic() + 3
-        while self.window_state(window)["map_state"] == "IsViewable":
+        while self.window_state(window, env)["map_state"] == "IsViewable":
             if time.monotonic() > deadline:
                 break
             time.sleep(0.05)
         time.sleep(0.3)
-        return self.window_state(window)
+        return self.window_state(window, env)
 
-    def idle_round(self, number):
+    def idle_round(self, number, desktops):
         tumblin = {}
         peer = None
         started = []
         try:
-            # Every keystroke and click of the round goes to tumblin before the peer starts.
-            for slot, state in enumerate(("shown_disarmed", "shown_armed", "hidden_armed")):
-                instance = self.probe_once(self.args.tumblin, keep=True)
+            # Each program on a desktop of its own. Every keystroke and click of the round goes
+            # to tumblin before the peer starts.
+            for state in ("shown_disarmed", "shown_armed", "hidden_armed"):
+                instance = self.probe_once(self.args.tumblin, keep=True,
+                                           desktop=desktops["tumblin " + state])
                 started.append(instance)
-                window = instance["windows"][0]["id"]
-                self.xdotool("windowmove", str(window), str(slot * 345), "0")
-                instance["window"] = window
+                instance["window"] = instance["windows"][0]["id"]
                 tumblin[state] = instance
             time.sleep(0.3)
             for state in ("shown_armed", "hidden_armed"):
-                tumblin[state]["armed_for"] = self.arm(tumblin[state]["window"])
-            hidden = self.minimise(tumblin["hidden_armed"]["window"])
+                tumblin[state]["armed_for"] = self.arm(tumblin[state]["window"],
+                                                       desktops["tumblin " + state].env)
+            hidden = self.minimise(tumblin["hidden_armed"]["window"],
+                                   desktops["tumblin hidden_armed"].env)
             tumblin["hidden_armed"]["hidden_as"] = hidden
 
-            peer = self.probe_once(self.args.peer, keep=True)
+            floor = self.probe_once(self.args.floor, keep=True, desktop=desktops["floor"])
+            started.append(floor)
+            peer = self.probe_once(self.args.peer, keep=True, desktop=desktops["peer"])
             started.append(peer)
             main = next((w for w in peer["windows"] if "qshutdown" in w["title"].lower()),
                         peer["windows"][-1])
             time.sleep(self.args.observe_ms / 1000)
 
+            def watched(name, instance):
+                return (instance["pid"], desktops[name].xvfb.pid)
+
             log(f"idle round {number}: {self.args.idle:g} s shown (tumblin disarmed and armed "
-                f"for {tumblin['shown_armed']['armed_for']} UTC; peer disarmed)")
-            first = self.measure({"tumblin shown_disarmed": tumblin["shown_disarmed"]["pid"],
-                                  "tumblin shown_armed": tumblin["shown_armed"]["pid"],
-                                  "peer shown_disarmed": peer["pid"]})
-            peer_hidden = self.minimise(main["id"])
+                f"for {tumblin['shown_armed']['armed_for']} UTC; peer disarmed; floor)")
+            first = self.measure({
+                "tumblin shown_disarmed": watched("tumblin shown_disarmed",
+                                                  tumblin["shown_disarmed"]),
+                "tumblin shown_armed": watched("tumblin shown_armed", tumblin["shown_armed"]),
+                "peer shown_disarmed": watched("peer", peer),
+                "floor shown": watched("floor", floor)})
+            peer_hidden = self.minimise(main["id"], desktops["peer"].env)
+            floor_hidden = self.minimise(floor["windows"][0]["id"], desktops["floor"].env)
             log(f"idle round {number}: {self.args.idle:g} s hidden (tumblin "
-                f"{hidden['wm_state']}, armed; peer {peer_hidden['wm_state']}, disarmed)")
-            second = self.measure({"tumblin hidden_armed": tumblin["hidden_armed"]["pid"],
-                                   "peer hidden_disarmed": peer["pid"]})
+                f"{hidden['wm_state']}, armed; peer {peer_hidden['wm_state']}, disarmed; floor "
+                f"{floor_hidden['wm_state']})")
+            second = self.measure({
+                "tumblin hidden_armed": watched("tumblin hidden_armed", tumblin["hidden_armed"]),
+                "peer hidden_disarmed": watched("peer", peer),
+                "floor hidden": watched("floor", floor)})
             result = {**first, **second}
             result["tumblin hidden_armed"]["hidden_as"] = hidden
             result["peer hidden_disarmed"]["hidden_as"] = peer_hidden
+            result["floor hidden"]["hidden_as"] = floor_hidden
             for key, value in result.items():
-                log(f"  {key}: CPU {value['cpu_ms']:.1f} ms, "
+                log(f"  {key}: CPU {value['cpu_ms']:.1f} ms, X server {value['x_cpu_ms']:.1f} ms, "
                     f"{value['wakeups_per_s']:.1f} wake-ups/s")
             return result
         finally:
@@ -314,15 +345,32 @@ class Harness:
                 instance["probe"].wait()
                 shutil.rmtree(instance["home"], ignore_errors=True)
 
-    def measure(self, pids):
-        before = {name: task_counters(pid) for name, pid in pids.items()}
+    def measure(self, pids, with_children=False):
+        """Counts each program (pid) and the X server of its desktop (xvfb) over the period;
+        with_children, also the processes the program started (a panel's plugins)."""
+        def counters(pid):
+            total = task_counters(pid)
+            if with_children:
+                for child in descendants(pid):
+                    try:
+                        extra = task_counters(child)
+                    except (FileNotFoundError, ProcessLookupError):
+                        continue
+                    for key in ("cpu_ns", "switches", "voluntary", "ticks"):
+                        total[key] += extra[key]
+            return total
+
+        before = {name: counters(pid) for name, (pid, _) in pids.items()}
+        before_x = {name: task_counters(xvfb) for name, (_, xvfb) in pids.items()}
         start = time.monotonic()
         time.sleep(self.args.idle)
         seconds = time.monotonic() - start
         result = {}
-        for name, pid in pids.items():
-            after = task_counters(pid)
+        for name, (pid, xvfb) in pids.items():
+            after = counters(pid)
+            after_x = task_counters(xvfb)
             result[name] = {
+                "x_cpu_ms": (after_x["cpu_ns"] - before_x[name]["cpu_ns"]) / 1e6,
                 "seconds": seconds,
                 "cpu_ms": (after["cpu_ns"] - before[name]["cpu_ns"]) / 1e6,
                 "cpu_ticks_ms": (after["ticks"] - before[name]["ticks"]) * 1000 /
@@ -336,7 +384,79 @@ class Harness:
         return result
 
     def idle(self):
-        return [self.idle_round(number + 1) for number in range(self.args.rounds)]
+        desktops = {name: self.session.new_desktop() for name in (
+            "tumblin shown_disarmed", "tumblin shown_armed", "tumblin hidden_armed", "peer",
+            "floor")}
+        return [self.idle_round(number + 1, desktops) for number in range(self.args.rounds)]
+
+    # --- a StatusNotifierItem host ------------------------------------------------------
+
+    def sni_host(self):
+        """tumblin's item in xfce4-panel's notification area, a StatusNotifierItem host: the
+        host fetches and draws every new picture, so its CPU is counted beside tumblin's."""
+        desktop = self.session.new_desktop()
+        home = self.session.fresh_home()
+        bus_dir = os.path.join(home, "bus")
+        os.mkdir(bus_dir, 0o755)
+        if self.session.as_root:
+            os.chown(bus_dir, *UNPRIVILEGED)
+        socket = os.path.join(bus_dir, "session")
+        bus = self.session._spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                   f"--address=unix:path={socket}", "--print-address=1"],
+                                  "sni_bus", unprivileged=True, stdout=subprocess.PIPE,
+                                  env=desktop.env)
+        address = bus.stdout.readline().decode().strip()
+        config = os.path.join(home, "config")
+        channels = os.path.join(config, "xfce4", "xfconf", "xfce-perchannel-xml")
+        os.makedirs(channels)
+        with open(os.path.join(channels, "xfce4-panel.xml"), "w") as out:
+            out.write(XFCE_PANEL_CHANNEL)
+        if self.session.as_root:
+            for root, dirs, _files in os.walk(home):
+                for name in dirs:
+                    os.chown(os.path.join(root, name), *UNPRIVILEGED)
+            os.chown(os.path.join(channels, "xfce4-panel.xml"), *UNPRIVILEGED)
+        env = dict(desktop.env, HOME=home, DBUS_SESSION_BUS_ADDRESS=address,
+                   XDG_CONFIG_HOME=config, XDG_CACHE_HOME=os.path.join(home, "cache"))
+        xfconfd = next(iter(sorted(glob.glob("/usr/lib/*/xfce4/xfconf/xfconfd"))), None)
+        if xfconfd is None:
+            log("sni host: no xfconfd, not measured")
+            return None
+        self.session._spawn([xfconfd], "xfconfd", unprivileged=True, env=env)
+        panel = self.session._spawn(["xfce4-panel"], "xfce4-panel", unprivileged=True, env=env)
+
+        # The bus takes only its owner's connections.
+        as_owner = (["setpriv", f"--reuid={UNPRIVILEGED[0]}", f"--regid={UNPRIVILEGED[1]}",
+                     "--clear-groups"] if self.session.as_root else [])
+
+        def watcher_on_bus():
+            return "boolean true" in run_text(
+                [*as_owner, "dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                 "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+                 "string:org.kde.StatusNotifierWatcher"], env)
+        self.session._wait_for("xfce4-panel's StatusNotifierWatcher", watcher_on_bus, 20)
+        instance = self.probe_once(self.args.tumblin, keep=True, desktop=desktop,
+                                   env_update={"DBUS_SESSION_BUS_ADDRESS": address})
+        try:
+            time.sleep(3)
+            items = run_text([*as_owner, "dbus-send", "--session", "--print-reply",
+                              "--dest=org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                              "org.freedesktop.DBus.Properties.Get",
+                              "string:org.kde.StatusNotifierWatcher",
+                              "string:RegisteredStatusNotifierItems"], env)
+            registered = "/StatusNotifierItem" in items
+            log(f"sni host: {self.args.idle:g} s with tumblin's item in xfce4-panel "
+                f"({'registered' if registered else 'NOT registered'})")
+            result = self.measure({"tumblin": (instance["pid"], desktop.xvfb.pid),
+                                   "xfce4-panel": (panel.pid, desktop.xvfb.pid)},
+                                  with_children=True)
+            result["registered"] = registered
+            for key in ("tumblin", "xfce4-panel"):
+                log(f"  {key}: CPU {result[key]['cpu_ms']:.1f} ms")
+            return result
+        finally:
+            instance["probe"].send_signal(signal.SIGTERM)
+            instance["probe"].wait()
 
     # --- instruction counts --------------------------------------------------------------
 
@@ -418,6 +538,51 @@ def callgrind_calls(path):
     return counts
 
 
+def descendants(pid):
+    """Every process below `pid`, from the kernel's lists of each thread's children."""
+    found = []
+    pending = [pid]
+    while pending:
+        current = pending.pop()
+        try:
+            tids = os.listdir(f"/proc/{current}/task")
+        except FileNotFoundError:
+            continue
+        for tid in tids:
+            try:
+                with open(f"/proc/{current}/task/{tid}/children") as children:
+                    for child in children.read().split():
+                        found.append(int(child))
+                        pending.append(int(child))
+            except FileNotFoundError:
+                continue
+    return found
+
+
+# xfce4-panel with only its notification area, whose StatusNotifierWatcher and host take the
+# items of the programs on its session bus.
+XFCE_PANEL_CHANNEL = """<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=8;x=512;y=750"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="26"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+"""
+
+
 def task_counters(pid):
     """CPU time and context switches of every thread of a process, from /proc."""
     counters = {"cpu_ns": 0, "switches": 0, "voluntary": 0, "tids": set()}
@@ -460,18 +625,24 @@ def median(values):
     return statistics.median(values) if values else None
 
 
-def summarise(startup, idle, steps):
+def summarise(startup, idle, steps, sni=None):
     rows = []
 
-    def add(metric, unit, tumblin, peer, goal=None, goal_text=""):
+    def add(metric, unit, tumblin, peer, goal=None, goal_text="", floor=None, floor_goal=None):
         ratio = None
         if tumblin is not None and peer is not None:
             ratio = tumblin / peer if peer else (math.inf if tumblin else None)
+        floor_ratio = None
+        if tumblin is not None and floor is not None:
+            floor_ratio = tumblin / floor if floor else (math.inf if tumblin else None)
         met = None
         if goal is not None and tumblin is not None and peer is not None:
             met = tumblin <= goal * peer
+        if floor_goal is not None and tumblin is not None and floor is not None:
+            met = tumblin <= floor_goal * floor
         rows.append({"metric": metric, "unit": unit, "tumblin": tumblin, "peer": peer,
-                     "ratio": ratio, "goal": goal_text, "met": met})
+                     "ratio": ratio, "floor": floor, "floor_ratio": floor_ratio,
+                     "goal": goal_text, "met": met})
 
     if startup:
         for key, metric, goal in (
@@ -499,40 +670,83 @@ def summarise(startup, idle, steps):
         def idle_median(name, key):
             return median(r[name][key] for r in idle)
 
+        def with_x(name):
+            return median(r[name]["cpu_ms"] + r[name]["x_cpu_ms"] for r in idle)
+
         seconds = median(r["peer shown_disarmed"]["seconds"] for r in idle)
         peer_shown = idle_median("peer shown_disarmed", "cpu_ms")
+        peer_hidden = idle_median("peer hidden_disarmed", "cpu_ms")
+        floor_shown = idle_median("floor shown", "cpu_ms")
+        floor_hidden = idle_median("floor hidden", "cpu_ms")
         add(f"idle CPU over {seconds:.0f} s, shown, disarmed (peer: shown, disarmed)", "ms",
-            idle_median("tumblin shown_disarmed", "cpu_ms"), peer_shown)
+            idle_median("tumblin shown_disarmed", "cpu_ms"), peer_shown, floor=floor_shown)
         add(f"idle CPU over {seconds:.0f} s, shown, armed (peer: shown, disarmed)", "ms",
-            idle_median("tumblin shown_armed", "cpu_ms"), peer_shown, 1.0,
-            "<= 1 (peer shown, disarmed)")
+            idle_median("tumblin shown_armed", "cpu_ms"), peer_shown,
+            goal_text="<= 1.1 x floor", floor=floor_shown, floor_goal=1.1)
+        add(f"X server CPU over {seconds:.0f} s, shown, armed", "ms",
+            idle_median("tumblin shown_armed", "x_cpu_ms"),
+            idle_median("peer shown_disarmed", "x_cpu_ms"),
+            floor=idle_median("floor shown", "x_cpu_ms"))
+        add(f"program + X server CPU over {seconds:.0f} s, shown, armed", "ms",
+            with_x("tumblin shown_armed"), with_x("peer shown_disarmed"),
+            goal_text="<= 1.1 x floor", floor=with_x("floor shown"), floor_goal=1.1)
         add(f"idle CPU over {seconds:.0f} s, hidden, armed (peer: minimised, disarmed)", "ms",
-            idle_median("tumblin hidden_armed", "cpu_ms"),
-            idle_median("peer hidden_disarmed", "cpu_ms"))
+            idle_median("tumblin hidden_armed", "cpu_ms"), peer_hidden, floor=floor_hidden)
+        add(f"X server CPU over {seconds:.0f} s, hidden, armed", "ms",
+            idle_median("tumblin hidden_armed", "x_cpu_ms"),
+            idle_median("peer hidden_disarmed", "x_cpu_ms"),
+            floor=idle_median("floor hidden", "x_cpu_ms"))
+        add(f"program + X server CPU over {seconds:.0f} s, hidden, armed", "ms",
+            with_x("tumblin hidden_armed"), with_x("peer hidden_disarmed"),
+            floor=with_x("floor hidden"))
         def per_wakeup(name):
             return median(r[name]["cpu_ms"] * 1000 / (r[name]["wakeups_per_s"] * r[name]["seconds"])
                           for r in idle if r[name]["wakeups_per_s"] > 0)
 
         add("CPU per wake-up, shown, armed (peer: shown, disarmed)", "us",
-            per_wakeup("tumblin shown_armed"), per_wakeup("peer shown_disarmed"))
+            per_wakeup("tumblin shown_armed"), per_wakeup("peer shown_disarmed"),
+            floor=per_wakeup("floor shown"))
         add("CPU per wake-up, hidden, armed (peer: minimised, disarmed)", "us",
-            per_wakeup("tumblin hidden_armed"), per_wakeup("peer hidden_disarmed"))
+            per_wakeup("tumblin hidden_armed"), per_wakeup("peer hidden_disarmed"),
+            floor=per_wakeup("floor hidden"))
         peer_wakeups = idle_median("peer shown_disarmed", "wakeups_per_s")
+        floor_wakeups = idle_median("floor shown", "wakeups_per_s")
         add("wake-ups/s, shown, disarmed", "1/s",
-            idle_median("tumblin shown_disarmed", "wakeups_per_s"), peer_wakeups)
+            idle_median("tumblin shown_disarmed", "wakeups_per_s"), peer_wakeups,
+            floor=floor_wakeups)
         add("wake-ups/s, shown, armed (peer: shown, disarmed)", "1/s",
-            idle_median("tumblin shown_armed", "wakeups_per_s"), peer_wakeups)
+            idle_median("tumblin shown_armed", "wakeups_per_s"), peer_wakeups,
+            floor=floor_wakeups)
         add("wake-ups/s, hidden, armed (peer: minimised, disarmed)", "1/s",
             idle_median("tumblin hidden_armed", "wakeups_per_s"),
-            idle_median("peer hidden_disarmed", "wakeups_per_s"))
+            idle_median("peer hidden_disarmed", "wakeups_per_s"),
+            floor=idle_median("floor hidden", "wakeups_per_s"))
+    if sni:
+        seconds = sni["tumblin"]["seconds"]
+        add(f"StatusNotifierItem host: tumblin's CPU over {seconds:.0f} s (xfce4-panel's item)",
+            "ms", sni["tumblin"]["cpu_ms"], None)
+        add(f"StatusNotifierItem host: xfce4-panel's CPU over {seconds:.0f} s (its plugins "
+            "included)", "ms", sni["xfce4-panel"]["cpu_ms"], None)
+        add(f"StatusNotifierItem host: X server CPU over {seconds:.0f} s", "ms",
+            sni["tumblin"]["x_cpu_ms"], None)
+    step_goals = {"clock_tick": 5000, "tray_frame": 2000}
     for step, report in (steps or {}).items():
         title = report.get("title", step)
         for key, what, unit in (("instructions_per_step", "instructions", "instr"),
                                 ("allocations_per_step", "allocations", "calls"),
                                 ("image_decodes_per_step", "image decodes", "calls")):
+            value = report.get(key)
+            goal, met = "", None
+            if key == "instructions_per_step" and step in step_goals:
+                goal = f"<= {step_goals[step]:,}"
+                met = value is not None and value <= step_goals[step]
+            elif key == "allocations_per_step":
+                goal = "0"
+                met = value is not None and value == 0
             rows.append({"metric": f"{what} per {title} (callgrind)", "unit": unit,
-                         "tumblin": report.get(key), "peer": None, "ratio": None, "goal": "",
-                         "met": None, "note": "not measured" if key not in report else ""})
+                         "tumblin": value, "peer": None, "ratio": None, "floor": None,
+                         "floor_ratio": None, "goal": goal, "met": met,
+                         "note": "not measured" if key not in report else ""})
     return rows
 
 
@@ -541,7 +755,7 @@ def notes(idle, steps):
     lines = [f"{step} not counted: {report['reason']}" for step, report in (steps or {}).items()
              if "reason" in report]
     for number, result in enumerate(idle or [], 1):
-        for name in ("tumblin hidden_armed", "peer hidden_disarmed"):
+        for name in ("tumblin hidden_armed", "peer hidden_disarmed", "floor hidden"):
             hidden = result[name]["hidden_as"]
             how = ("hidden to the tray (withdrawn)" if hidden["wm_state"] == "Withdrawn"
                    else f"window manager state {hidden['wm_state']}, map state "
@@ -562,14 +776,16 @@ def value_text(row, key):
 
 
 def table(rows, markdown):
-    header = ["metric", "tumblin", "qshutdown", "tumblin / qshutdown", "goal"]
+    header = ["metric", "tumblin", "qshutdown", "tumblin / qshutdown", "floor",
+              "tumblin / floor", "goal"]
     lines = []
     for row in rows:
         goal = row["goal"]
         if row["met"] is not None:
             goal += " met" if row["met"] else " NOT met"
         lines.append([f"{row['metric']} [{row['unit']}]", value_text(row, "tumblin"),
-                      value_text(row, "peer"), fmt(row["ratio"], 2), goal.strip()])
+                      value_text(row, "peer"), fmt(row["ratio"], 2), value_text(row, "floor"),
+                      fmt(row["floor_ratio"], 2), goal.strip()])
     if markdown:
         out = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
         out += ["| " + " | ".join(line) + " |" for line in lines]
@@ -585,6 +801,7 @@ def parse_args():
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--tumblin", required=True)
     parser.add_argument("--peer", default="/usr/bin/qshutdown")
+    parser.add_argument("--floor", help="the floor_reference executable (needed for idle)")
     parser.add_argument("--probe", required=True, help="the startup_probe executable")
     parser.add_argument("--steps-driver", help="the step_callgrind executable")
     parser.add_argument("--runs", type=int, help="start-up runs of each program (10)")
@@ -598,8 +815,9 @@ def parse_args():
                         help="steps counted for each instruction figure (200)")
     parser.add_argument("--steps", dest="step_names", default="clock_tick,tray_frame",
                         help="comma-separated steps to count")
-    parser.add_argument("--only", default="startup,idle,steps",
-                        help="comma-separated parts to run: startup, idle, steps")
+    parser.add_argument("--only", default="startup,idle,steps,sni",
+                        help="comma-separated parts to run: startup, idle, steps, sni (tumblin "
+                             "with xfce4-panel as its StatusNotifierItem host)")
     parser.add_argument("--quick", action="store_true",
                         help="a short check: 3 runs, 1 round of 5 s idle periods, 50 steps "
                              "(each can still be set)")
@@ -615,6 +833,8 @@ def parse_args():
             setattr(args, name, value)
     args.only = set(args.only.split(","))
     args.step_names = [s for s in args.step_names.split(",") if s]
+    if "idle" in args.only and not args.floor:
+        parser.error("--floor is needed to measure the idle cost")
     if "steps" in args.only and not args.steps_driver:
         parser.error("--steps-driver is needed to count instructions")
     if os.path.basename(os.path.realpath(args.peer)) == os.path.basename(
@@ -641,9 +861,10 @@ def main():
         startup = harness.startup() if "startup" in args.only else None
         idle = harness.idle() if "idle" in args.only else None
         steps = harness.steps() if "steps" in args.only else None
+        sni = harness.sni_host() if "sni" in args.only else None
     finally:
         session.stop()
-    rows = summarise(startup, idle, steps)
+    rows = summarise(startup, idle, steps, sni)
     load_after = os.getloadavg()[0]
     parts = []
     if startup:
@@ -652,6 +873,8 @@ def main():
         parts.append(f"{args.rounds} idle round(s) of {args.idle:g} s")
     if steps:
         parts.append(f"{args.step_count} steps each under callgrind")
+    if sni:
+        parts.append(f"one {args.idle:g} s period in xfce4-panel's StatusNotifierItem host")
     context = (f"tumblin against {os.path.basename(args.peer)}, medians of "
                f"{', '.join(parts)}; {time.monotonic() - started:.0f} s in all; load average "
                f"{load_before:.1f} before, {load_after:.1f} after, {os.cpu_count()} CPUs")
@@ -675,7 +898,8 @@ def main():
             return value
         with open(args.json, "w") as out:
             json.dump(plain({"args": vars(args), "context": context, "startup": startup,
-                             "idle": idle, "steps": steps, "summary": rows}), out, indent=1,
+                             "idle": idle, "steps": steps, "sni_host": sni, "summary": rows}),
+                      out, indent=1,
                       default=str)
     missed = [row["metric"] for row in rows if row["met"] is False]
     print("goals: " + ("all met" if not missed else "NOT met: " + "; ".join(missed)))

@@ -43,13 +43,18 @@ public:
     void advance(std::int64_t ms) { now_ += ms; }
     void setMoment(Moment moment) { now_ = moment; }
 
-    // What the alarm clock reads as the local time of day.
+    // What the alarm clock reads as the local time of day; each read is counted.
     [[nodiscard]] AlarmClock::TimeSource source() const {
-        return [this] { return timeOfDay(); };
+        return [this] {
+            ++reads_;
+            return timeOfDay();
+        };
     }
+    [[nodiscard]] int reads() const { return reads_; }
 
 private:
     Moment now_;
+    mutable int reads_ = 0;
 };
 
 } // namespace testing

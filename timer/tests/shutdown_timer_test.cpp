@@ -125,6 +125,32 @@ TEST_F(ShutdownTimerTest, TheFaceIsDrawnBeforeTheAlarmFires) {
     EXPECT_EQ(shutdown.requests, 1);
 }
 
+// A tick reads the local time once, for its face and its alarm check alike (each read of the
+// local time looks at the time zone), whether the alarm is off, waiting, or fires in that tick.
+TEST_F(ShutdownTimerTest, ATickReadsTheTimeOnce) {
+    struct Case {
+        const char* name;
+        bool armed;
+        testing::Moment moment;
+    };
+    for (const Case& c : {Case{"disarmed", false, at(0, 10, 20, 31)},
+                          Case{"armed, waiting", true, at(0, 10, 20, 32)},
+                          Case{"armed, firing", true, at(0, 10, 21, 0, 300)},
+                          Case{"armed, after firing", true, at(0, 10, 21, 1)}}) {
+        SCOPED_TRACE(c.name);
+        if (c.armed) {
+            engine.switchOn("10", "21");
+        } else {
+            engine.switchOff();
+        }
+        clock.setMoment(c.moment);
+        const int before = clock.reads();
+        tick();
+        EXPECT_EQ(clock.reads() - before, 1);
+    }
+    EXPECT_EQ(shutdown.requests, 1);
+}
+
 TEST_F(ShutdownTimerTest, ADisarmedAlarmDoesNotFire) {
     engine.switchOn("10", "21");
     engine.switchOff();

@@ -1,6 +1,7 @@
 // The clock panel's face: what it shows, and which pixels each kind of drawing touches. The
-// pixels are read from the window's backing store, so a check sees what was really drawn there,
-// not a fresh rendering of the widget.
+// pixels are read from the window as shown (on the offscreen platform its backing store, on X11
+// the X server's copy), so a check sees what was really drawn there, not a fresh rendering of the
+// widget. On X11 a tick draws its cells without a repaint, straight to the server.
 
 #include "clock_face.hpp"
 #include "clock_panel.hpp"
@@ -22,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 using tumblin::ClockPanel;
@@ -53,11 +55,15 @@ QString describe(QRgb rgb) {
 // a fake clock, shown.
 class Face {
 public:
-    explicit Face(const QString& time, std::string initialSeparator = ":")
+    explicit Face(const QString& time, std::string initialSeparator = ":",
+                  const std::optional<QFont>& font = std::nullopt)
         : now(at(time)), separator(std::move(initialSeparator)) {
         window.resize(337, 121);
         panel = new ClockPanel(&window);
         panel->setGeometry(kPanelGeometry);
+        if (font) {
+            panel->setFont(*font);
+        }
         panel->showFaceOf(timer);
         panel->installEventFilter(&recorder);
         window.show();
@@ -105,6 +111,7 @@ public:
             painter.fillRect(window.rect(), QColor::fromRgb(kScribble));
         }
         store->endPaint();
+        store->flush(QRegion(window.rect()));
     }
 
     // The character each cell shows: the reference character that its pixels are closest to, or
@@ -293,6 +300,11 @@ QImage scribbleOutside(const QImage& full, const QRegion& region) {
 
 } // namespace
 
+// On X11 a tick's cells go to the screen without a paint event.
+bool drawnWithoutRepaint() {
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
 class ClockPanelTest : public QObject {
     Q_OBJECT
 private slots:
@@ -405,7 +417,7 @@ private slots:
         // The tick draws at once: nothing waits in the event loop.
         const QImage drawn = face.pixels();
         const QRegion expected = face.cells(cells);
-        if (expected.isEmpty()) {
+        if (expected.isEmpty() || drawnWithoutRepaint()) {
             QVERIFY(face.recorder.regions.isEmpty());
         } else {
             QCOMPARE(face.recorder.regions.size(), 1);
@@ -429,6 +441,51 @@ private slots:
         painter.drawImage(0, 0, full);
         painter.end();
         QCOMPARE(combined, full);
+    }
+
+    // Where a character's ink reaches beyond its cell (here a font whose characters are closer
+    // than they are wide, and a separator wider than a cell), a tick's cells hold what a paint
+    // of the whole face puts there: the next cell's ink over this one's, the previous cell's
+    // covered.
+    void tickMatchesAWholePaintWhereInkOverhangsItsCell_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("cells");
+        QTest::newRow("next second") << "10:20:30.100"
+                                     << "10:20:31.000"
+                                     << "78";
+        QTest::newRow("turn of the minute") << "10:29:59.900"
+                                            << "10:30:00.350"
+                                            << "4578";
+        QTest::newRow("clock set within the hour") << "10:20:30.000"
+                                                   << "10:47:12.000"
+                                                   << "4578";
+    }
+
+    void tickMatchesAWholePaintWhereInkOverhangsItsCell() {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(QString, cells);
+        QFont narrow = ClockPanel::defaultFont();
+        narrow.setLetterSpacing(QFont::AbsoluteSpacing, -8);
+        Face face(before, "W", narrow);
+        const QFontMetrics metrics(narrow);
+        const int cellWidth = metrics.horizontalAdvance(QStringLiteral("8"));
+        QVERIFY2(metrics.tightBoundingRect(QStringLiteral("0")).width() > cellWidth + 2,
+                 "the digits of the narrow font do not reach beyond their cells");
+        QVERIFY2(metrics.tightBoundingRect(QStringLiteral("W")).width() > cellWidth + 4,
+                 "the separator does not reach into the cells beside it");
+        face.scribble();
+        face.recorder.regions.clear();
+
+        face.now = at(after);
+        face.tick();
+        const QImage drawn = face.pixels();
+        const QRegion expected = face.cells(cells);
+        QCOMPARE(face.recorder.regions.size(), drawnWithoutRepaint() ? 0 : 1);
+        face.panel->repaint();
+        const QString difference = firstDifference(drawn, scribbleOutside(face.pixels(), expected));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
     void newHourRepaintsTheWholeFace_data() {

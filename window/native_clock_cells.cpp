@@ -1,0 +1,134 @@
+#include "native_clock_cells.hpp"
+
+#include "xcb_images.hpp"
+
+#include <QBackingStore>
+#include <QGuiApplication>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QWidget>
+#include <QtGui/qguiapplication_platform.h>
+#include <cmath>
+#include <cstring>
+#include <utility>
+#include <xcb/xcb.h>
+
+namespace tumblin {
+
+std::unique_ptr<NativeClockCells> NativeClockCells::create(Renderer renderer) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        return nullptr;
+    }
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    if (connection == nullptr || !serverTakesImagesOf(xcb_get_setup(connection), 24)) {
+        return nullptr;
+    }
+    return std::unique_ptr<NativeClockCells>(new NativeClockCells(connection, std::move(renderer)));
+}
+
+NativeClockCells::NativeClockCells(xcb_connection_t* connection, Renderer renderer)
+    : connection_(connection), renderer_(std::move(renderer)) {}
+
+NativeClockCells::~NativeClockCells() {
+    release();
+    xcb_flush(connection_);
+}
+
+void NativeClockCells::invalidate() {
+    release();
+}
+
+void NativeClockCells::release() {
+    for (Picture& picture : pictures_) {
+        if (picture.pixmap != 0) {
+            xcb_free_pixmap(connection_, picture.pixmap);
+        }
+        picture = Picture{};
+    }
+    if (gc_ != 0) {
+        xcb_free_gc(connection_, gc_);
+        gc_ = 0;
+    }
+    window_ = 0;
+}
+
+bool NativeClockCells::draw(const QWidget& panel, int cell, const QRect& rect, int glyph,
+                            int next) {
+    const QWidget* top = panel.window();
+    QBackingStore* store = top->backingStore();
+    QPaintDevice* device = store != nullptr ? store->paintDevice() : nullptr;
+    // The window's own pixels, on the xcb platform an image Qt keeps for the window's lifetime.
+    if (device == nullptr || device->devType() != QInternal::Image) {
+        return false;
+    }
+    auto* backing = static_cast<QImage*>(device);
+    // An opaque window, whose 32-bit pixels a 24-bit X window takes as they are (Qt keeps them
+    // premultiplied, all opaque), and a whole number of device pixels to a pixel.
+    const qreal ratio = backing->devicePixelRatio();
+    const int scale = static_cast<int>(ratio);
+    const auto window = static_cast<std::uint32_t>(top->internalWinId());
+    const bool opaque = !top->testAttribute(Qt::WA_TranslucentBackground) &&
+                        (backing->format() == QImage::Format_RGB32 ||
+                         backing->format() == QImage::Format_ARGB32_Premultiplied);
+    if (!opaque || scale < 1 || ratio != scale || window == 0) {
+        return false;
+    }
+    const QPoint offset = panel.mapTo(top, QPoint(0, 0));
+    if (window != window_ || backing->format() != format_ || scale != scale_ || offset != offset_) {
+        release();
+        window_ = window;
+        format_ = backing->format();
+        scale_ = scale;
+        offset_ = offset;
+        gc_ = xcb_generate_id(connection_);
+        // No GraphicsExpose or NoExpose event for each copy.
+        const std::uint32_t noExposures = 0;
+        xcb_create_gc(connection_, gc_, window_, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    }
+    const Picture* picture = pictureFor(cell, rect, glyph, next, format_);
+    const QRect target((offset_ + rect.topLeft()) * scale_, rect.size() * scale_);
+    if (!backing->rect().contains(target)) {
+        return false;
+    }
+    xcb_copy_area(connection_, picture->pixmap, window_, gc_, 0, 0,
+                  static_cast<std::int16_t>(target.x()), static_cast<std::int16_t>(target.y()),
+                  static_cast<std::uint16_t>(target.width()),
+                  static_cast<std::uint16_t>(target.height()));
+    // Row by row from the first row's address: scanLine() would check for sharing each time.
+    const auto rowBytes = static_cast<std::size_t>(target.width()) * sizeof(QRgb);
+    const auto stride = static_cast<std::size_t>(backing->bytesPerLine());
+    const auto pictureStride = static_cast<std::size_t>(picture->image.bytesPerLine());
+    uchar* row = backing->bits() + static_cast<std::size_t>(target.y()) * stride +
+                 static_cast<std::size_t>(target.x()) * sizeof(QRgb);
+    const uchar* source = picture->image.constBits();
+    for (int y = 0; y < target.height(); ++y, row += stride, source += pictureStride) {
+        std::memcpy(row, source, rowBytes);
+    }
+    return true;
+}
+
+void NativeClockCells::flush() {
+    xcb_flush(connection_);
+}
+
+NativeClockCells::Picture* NativeClockCells::pictureFor(int cell, const QRect& rect, int glyph,
+                                                        int next, QImage::Format format) {
+    Picture& picture = pictures_[static_cast<std::size_t>(glyph * (kGlyphCount + 1) + next)];
+    if (picture.pixmap != 0) {
+        return &picture;
+    }
+    // Rendered as the panel paints it, at the window's scale, then kept on the server.
+    picture.image = QImage(rect.size() * scale_, format);
+    picture.image.setDevicePixelRatio(scale_);
+    {
+        QPainter painter(&picture.image);
+        painter.translate(-rect.topLeft());
+        painter.setClipRect(rect);
+        renderer_(painter, cell, glyph, next);
+    }
+    picture.pixmap = uploadPixmap(connection_, window_, 24, picture.image);
+    return &picture;
+}
+
+} // namespace tumblin

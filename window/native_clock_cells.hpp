@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QPainter;
+class QWidget;
+struct xcb_connection_t;
+
+namespace tumblin {
+
+// The clock's cells drawn straight to the X server where Qt's platform is xcb: each picture a
+// tick can put into a cell is rendered once, by the panel's own painting, and kept on the server
+// as a pixmap; a tick then draws a cell with one CopyArea, with no repaint, no painter and no
+// backing-store flush. The same pixels go into the window's backing store, so that whatever Qt
+// later copies from it to the screen (an Expose, another widget's flush) shows them too.
+//
+// A cell's pixels depend on its own character and, where the next cell's character reaches back
+// into it, on that one too: a picture is kept for each such pair that a tick meets.
+class NativeClockCells {
+public:
+    // Paints, clipped to `cell`'s rectangle (in panel coordinates), what a paint of the whole
+    // face leaves there when `cell` shows glyph `glyph` and the next cell `next` (kNoGlyph when
+    // there is none, or its ink stays in its own cell).
+    using Renderer = std::function<void(QPainter& painter, int cell, int glyph, int next)>;
+    static constexpr int kGlyphCount = 11;
+    static constexpr int kNoGlyph = kGlyphCount;
+
+    // The cells on Qt's xcb connection, or nullptr where the platform is not xcb or the server's
+    // images are not laid out as Qt's.
+    static std::unique_ptr<NativeClockCells> create(Renderer renderer);
+    ~NativeClockCells();
+    NativeClockCells(const NativeClockCells&) = delete;
+    NativeClockCells& operator=(const NativeClockCells&) = delete;
+
+    // Forgets every picture: the glyphs, the colours or the cells' places changed.
+    void invalidate();
+
+    // Draws `cell` of `panel` (at `rect` in panel coordinates) showing `glyph` followed by
+    // `next`. False where this window cannot be drawn to this way (a backing store that is no
+    // image of an opaque window, a fractional scale): the caller repaints instead.
+    bool draw(const QWidget& panel, int cell, const QRect& rect, int glyph, int next);
+    // Sends what the draws asked for.
+    void flush();
+
+private:
+    struct Picture {
+        QImage image;
+        std::uint32_t pixmap = 0;
+    };
+
+    NativeClockCells(xcb_connection_t* connection, Renderer renderer);
+    Picture* pictureFor(int cell, const QRect& rect, int glyph, int next, QImage::Format format);
+    void release();
+
+    xcb_connection_t* const connection_;
+    const Renderer renderer_;
+    // What the pictures were made for.
+    std::uint32_t window_ = 0;
+    std::uint32_t gc_ = 0;
+    QImage::Format format_ = QImage::Format_Invalid;
+    int scale_ = 0;
+    QPoint offset_;
+    std::array<Picture, kGlyphCount*(kGlyphCount + 1)> pictures_;
+};
+
+} // namespace tumblin
