@@ -15,12 +15,6 @@ void prepareDisplayConnection() {
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) {
         qputenv("QT_XCB_NO_MITSHM", QByteArrayLiteral("1"));
     }
-    // The program wakes about twelve times a second, for the tray's pictures and the clock's
-    // ticks, and nothing of it needs GLib's main loop; Qt's own event dispatcher does less for
-    // each wake-up than Qt's dispatcher on top of GLib. A setting the user made wins.
-    if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) {
-        qputenv("QT_NO_GLIB", QByteArrayLiteral("1"));
-    }
 }
 
 } // namespace tumblin
