@@ -35,6 +35,10 @@ void ApplicationWindow::minimise() {
     if (!minimised()) {
         ShowWindow(window_, SW_MINIMIZE);
     }
+    // Windows hides the windows that a minimised window owns; Wine leaves them, so we do it.
+    if (mainWindow_ != nullptr) {
+        ShowWindow(mainWindow_, SW_HIDE);
+    }
 }
 
 void ApplicationWindow::restore() {

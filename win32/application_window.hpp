@@ -9,8 +9,8 @@ namespace tumblin::win32 {
 
 // The application window: a window without a visible area of its own that owns the main window
 // and so carries the program's one taskbar entry (its text the application title, its icon the
-// main icon). Minimising it minimises the whole program; the system hides the windows it owns
-// while it is minimised. It also shows the error box, owned by it.
+// main icon). Minimising it minimises the whole program: the main window is hidden while it is
+// minimised. It also shows the error box, owned by it.
 class ApplicationWindow {
 public:
     // Sees each message of the application window before the window's own handling; returns

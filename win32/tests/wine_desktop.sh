@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# A throw-away Wine desktop for the Windows program's desktop tests: a virtual X display, a Wine
+# prefix of its own whose programs all run in one virtual desktop of 1024 x 768 (so that Wine's
+# own taskbar and notification area are there), and the program in a scratch folder with the
+# stand-in shutdown.exe beside it. Source it:
+#
+#   source win32/tests/wine_desktop.sh
+#   wine_desktop_start             # display, prefix, desktop; exports DISPLAY, WINEPREFIX, SCRATCH
+#   program_start NAME.EXE         # tumblin.exe copied to $SCRATCH/app/NAME.EXE and started
+#   probe windows|children H|focus|taskbar|hittest X Y   # window_probe.exe's answer
+#   (everything is stopped on exit)
+#
+# Needs TUMBLIN_EXE, WINDOW_PROBE, FAKE_SHUTDOWN, TUMBLIN_WINE64, TUMBLIN_WINESERVER and
+# TUMBLIN_DESKTOP_TEMPLATE (where the template prefix is made once per build, then shared).
+
+set -euo pipefail
+
+: "${TUMBLIN_WINE64:=/usr/lib/wine/wine64}"
+: "${TUMBLIN_WINESERVER:=/usr/lib/wine/wineserver}"
+
+wine_desktop_pids=()
+
+fail() {
+    echo "FAIL: $*" >&2
+    if [[ -n "${WINEPREFIX:-}" && -n "${DISPLAY:-}" ]]; then
+        probe windows 2>/dev/null | grep -v -E 'Default IME|WineDde|OleMainThread' >&2 || true
+        import -window root "$SCRATCH/failure.png" 2>/dev/null &&
+            echo "screenshot: $SCRATCH/failure.png (kept)" >&2 && WINE_DESKTOP_KEEP=1
+    fi
+    exit 1
+}
+
+wine_desktop_stop() {
+    if [[ -n "${WINEPREFIX:-}" ]]; then
+        WINEPREFIX="$WINEPREFIX" "$TUMBLIN_WINESERVER" -k 2>/dev/null || true
+    fi
+    local pid
+    for pid in "${wine_desktop_pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    wait 2>/dev/null || true
+    if [[ -n "${SCRATCH:-}" && -z "${WINE_DESKTOP_KEEP:-}" ]]; then
+        rm -rf "$SCRATCH"
+    fi
+}
+
+# The template prefix: booted once, with no crash dialog (a crash must fail a test, not wait for
+# a click), no menu entries written to the user's desktop, and the virtual desktop as every
+# program's desktop.
+wine_template_make() {
+    local template="$TUMBLIN_DESKTOP_TEMPLATE"
+    mkdir -p "$(dirname "$template")"
+    (
+        flock 9
+        if [[ -f "$template/.ready" ]]; then
+            exit 0
+        fi
+        rm -rf "$template"
+        export WINEPREFIX="$template" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+        "$TUMBLIN_WINE64" wineboot -i >/dev/null 2>&1
+        "$TUMBLIN_WINE64" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD \
+            /d 0 /f >/dev/null 2>&1
+        "$TUMBLIN_WINE64" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Tumblin /f \
+            >/dev/null 2>&1
+        "$TUMBLIN_WINE64" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Tumblin \
+            /d 1024x768 /f >/dev/null 2>&1
+        "$TUMBLIN_WINESERVER" -w
+        touch "$template/.ready"
+    ) 9>"$template.lock"
+}
+
+wine_desktop_start() {
+    SCRATCH="$(mktemp -d "${TMPDIR:-/tmp}/tumblin-wine.XXXXXX")"
+    export SCRATCH
+    trap wine_desktop_stop EXIT
+    wine_template_make
+    # A copy of the template of our own, its files linked, not copied: Wine replaces the files
+    # it changes (the registry) rather than writing into them.
+    cp -al "$TUMBLIN_DESKTOP_TEMPLATE" "$SCRATCH/prefix"
+    rm -f "$SCRATCH/prefix"/*.reg
+    cp "$TUMBLIN_DESKTOP_TEMPLATE"/*.reg "$SCRATCH/prefix/"
+    export WINEPREFIX="$SCRATCH/prefix" WINEDEBUG=-all
+    export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$SCRATCH/display" \
+        >"$SCRATCH/xvfb.log" 2>&1 &
+    wine_desktop_pids+=("$!")
+    local i
+    for ((i = 0; i < 100; i++)); do
+        [[ -s "$SCRATCH/display" ]] && break
+        sleep 0.1
+    done
+    [[ -s "$SCRATCH/display" ]] || fail "the virtual display did not start"
+    DISPLAY=":$(head -n 1 "$SCRATCH/display")"
+    export DISPLAY
+    # Output away from ctest's pipes, or ctest would wait for the server to end.
+    "$TUMBLIN_WINESERVER" -p >/dev/null 2>&1 </dev/null
+    # The desktop with its taskbar and notification area.
+    "$TUMBLIN_WINE64" explorer /desktop=Tumblin,1024x768 >"$SCRATCH/explorer.log" 2>&1 </dev/null &
+    wine_desktop_pids+=("$!")
+    for ((i = 0; i < 200; i++)); do
+        probe taskbar 2>/dev/null | grep -q . && return 0
+        sleep 0.1
+    done
+    fail "the Wine desktop's taskbar did not come up"
+}
+
+probe() {
+    "$TUMBLIN_WINE64" "$WINDOW_PROBE" "$@" 2>/dev/null | tr -d '\r'
+}
+
+# Starts tumblin.exe as $SCRATCH/app/NAME with the stand-in shutdown.exe beside it, and waits
+# until its main window is shown. Sets PROGRAM_PID.
+program_start() {
+    mkdir -p "$SCRATCH/app"
+    cp "$TUMBLIN_EXE" "$SCRATCH/app/$1"
+    cp "$FAKE_SHUTDOWN" "$SCRATCH/app/shutdown.exe"
+    (cd "$SCRATCH/app" && exec "$TUMBLIN_WINE64" "$1" >"$SCRATCH/program.log" 2>&1 </dev/null) &
+    PROGRAM_PID=$!
+    wine_desktop_pids+=("$PROGRAM_PID")
+    wait_for "the main window" main_window_line
+}
+
+# Runs COMMAND... every 0.1 s until it succeeds, for at most 20 s; fails naming WHAT otherwise.
+wait_for() {
+    local what="$1" i
+    shift
+    for ((i = 0; i < 200; i++)); do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    fail "waited in vain for $what"
+}
+
+# The probe's line of the main window, while it is visible.
+main_window_line() {
+    probe windows | grep -E '^[0-9]+ TumblinMainWindow visible=1 '
+}
+
+# The handle of the top-level window of class CLASS.
+window_of_class() {
+    probe windows | awk -v class="$1" '$2 == class { print $1; exit }' | grep .
+}
