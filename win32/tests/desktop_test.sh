@@ -298,11 +298,12 @@ case_minimise_restore() {
 
 case_alarm() {
     program_start "$program_name"
-    # The stand-in must be the shutdown.exe that runs: started by name from the program's
-    # folder it records its call.
-    (cd "$SCRATCH/app" && "$TUMBLIN_WINE64" cmd /c "shutdown.exe -check" >/dev/null 2>&1)
+    # The stand-in records its calls: started by its full path (never by name, which could
+    # reach Wine's own), it writes its line. That the program's call reached it, and not Wine's,
+    # shows in its record below.
+    "$TUMBLIN_WINE64" "$SCRATCH/app/shutdown.exe" -check >/dev/null 2>&1
     grep -q 'args=-check$' "$SCRATCH/app/shutdown.log" ||
-        fail "the stand-in shutdown.exe did not run in place of Wine's"
+        fail "the stand-in shutdown.exe records nothing"
     rm "$SCRATCH/app/shutdown.log"
 
     # The coming minute by the wall clock, or the one after when this one is nearly over, so

@@ -24,7 +24,8 @@ int main() {
     arguments = nameEnd == std::string::npos || nameEnd >= arguments.size()
                     ? std::string()
                     : arguments.substr(arguments.find_first_not_of(' ', nameEnd));
-    FILE* file = std::fopen(log.c_str(), "a");
+    // Binary: lines end in a plain line feed, as the tests on the Linux side read them.
+    FILE* file = std::fopen(log.c_str(), "ab");
     if (file == nullptr) {
         return 1;
     }

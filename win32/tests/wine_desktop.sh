@@ -19,6 +19,8 @@ set -euo pipefail
 : "${TUMBLIN_WINESERVER:=/usr/lib/wine/wineserver}"
 
 wine_desktop_pids=()
+# No Mono or Gecko installers at boot, no menu entries written to the user's desktop.
+readonly wine_overrides="mscoree,mshtml=;winemenubuilder.exe=d"
 
 fail() {
     echo "FAIL: $*" >&2
@@ -45,8 +47,7 @@ wine_desktop_stop() {
 }
 
 # The template prefix: booted once, with no crash dialog (a crash must fail a test, not wait for
-# a click), no menu entries written to the user's desktop, and the virtual desktop as every
-# program's desktop.
+# a click) and the virtual desktop as every program's desktop.
 wine_template_make() {
     local template="$TUMBLIN_DESKTOP_TEMPLATE"
     mkdir -p "$(dirname "$template")"
@@ -56,15 +57,17 @@ wine_template_make() {
             exit 0
         fi
         rm -rf "$template"
-        export WINEPREFIX="$template" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-        "$TUMBLIN_WINE64" wineboot -i >/dev/null 2>&1
-        "$TUMBLIN_WINE64" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD \
-            /d 0 /f >/dev/null 2>&1
-        "$TUMBLIN_WINE64" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Tumblin /f \
-            >/dev/null 2>&1
-        "$TUMBLIN_WINE64" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Tumblin \
-            /d 1024x768 /f >/dev/null 2>&1
-        "$TUMBLIN_WINESERVER" -w
+        in_template() {
+            WINEPREFIX="$template" WINEDEBUG=-all WINEDLLOVERRIDES="$wine_overrides" "$@" \
+                >/dev/null 2>&1 </dev/null
+        }
+        in_template "$TUMBLIN_WINE64" wineboot -i
+        in_template "$TUMBLIN_WINE64" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog \
+            /t REG_DWORD /d 0 /f
+        in_template "$TUMBLIN_WINE64" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Tumblin /f
+        in_template "$TUMBLIN_WINE64" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Tumblin \
+            /d 1024x768 /f
+        in_template "$TUMBLIN_WINESERVER" -w
         touch "$template/.ready"
     ) 9>"$template.lock"
 }
@@ -79,8 +82,7 @@ wine_desktop_start() {
     cp -al "$TUMBLIN_DESKTOP_TEMPLATE" "$SCRATCH/prefix"
     rm -f "$SCRATCH/prefix"/*.reg
     cp "$TUMBLIN_DESKTOP_TEMPLATE"/*.reg "$SCRATCH/prefix/"
-    export WINEPREFIX="$SCRATCH/prefix" WINEDEBUG=-all
-    export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+    export WINEPREFIX="$SCRATCH/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="$wine_overrides"
 
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$SCRATCH/display" \
         >"$SCRATCH/xvfb.log" 2>&1 &
