@@ -8,6 +8,13 @@
 #   minimise_restore  minimising hides the window and its taskbar entry; a double click on the
 #                     icon brings both back
 #   alarm             armed for the coming minute, the program starts shutdown.exe -s hidden
+#   close_armed       Alt+F4 while armed ends the program at once, its icon with it, and no
+#                     shutdown.exe is started
+#   session_end       asked whether the session may end, the program agrees; told that it
+#                     ends, the program ends
+#   start_minimised   started from a shortcut set to run minimised, the program is a
+#                     minimised taskbar entry and not hidden; restored from there, its window
+#                     shows; a launch set to run maximised keeps the fitted size
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # shellcheck source=win32/tests/wine_desktop.sh
@@ -327,6 +334,78 @@ case_alarm() {
     sleep 1.5
     [[ "$(cat "$SCRATCH/app/shutdown.log")" == "show=0 flags=1 args=-s" ]] ||
         fail "shutdown.exe was started as: $(cat "$SCRATCH/app/shutdown.log")"
+}
+
+# Whether the program's process is still there.
+program_runs() {
+    kill -0 "$PROGRAM_PID" 2>/dev/null
+}
+
+case_close_armed() {
+    program_start "$program_name"
+    xdotool mousemove 600 600
+    # Armed for the current minute's start, a day away: the alarm cannot come during the test.
+    local hour minute
+    read -r hour minute < <(date '+%-H %-M')
+    expect_focus 'Edit "00" 0 2'
+    # shellcheck disable=SC2046 # one key per character
+    press_keys $(fold -w1 <<<"$hour") Tab $(fold -w1 <<<"$minute") Tab ctrl+alt+z
+    expect_caption "Выключить"
+    press_keys alt+F4
+    wait_for "the program to end" not program_runs
+    wait_for "the icon to leave the notification area" not window_of_class TumblinTrayIcon
+    sleep 1
+    [[ ! -e "$SCRATCH/app/shutdown.log" ]] || fail "closing started: $(cat "$SCRATCH/app/shutdown.log")"
+}
+
+case_session_end() {
+    program_start "$program_name"
+    local main app answer
+    main="$(main_field 1)"
+    app="$(window_of_class TumblinApplication)"
+    # WM_QUERYENDSESSION (17) to both of the program's top-level windows: yes (1) at once.
+    for window in "$main" "$app"; do
+        answer="$(probe send "$window" 17 0 0)"
+        [[ "$answer" == 1 ]] || fail "asked whether the session may end, window $window said $answer"
+    done
+    program_runs || fail "the question alone ended the program"
+    # WM_ENDSESSION (22) with its flag set: the program ends.
+    probe send "$main" 22 1 0 >/dev/null || true
+    wait_for "the program to end" not program_runs
+}
+
+case_start_minimised() {
+    program_start "$program_name" 7
+    wait_for "the application window" window_of_class TumblinApplication
+    local app
+    for ((i = 0; i < 50; i++)); do
+        app="$(probe windows | grep -E '^[0-9]+ TumblinApplication ')"
+        [[ "$app" == *" visible=1 iconic=1 "* ]] && break
+        sleep 0.1
+    done
+    [[ "$app" == *" visible=1 iconic=1 "* ]] || fail "not a minimised taskbar entry: $app"
+    ! main_window_line >/dev/null || fail "the main window shows: $(main_window_line)"
+    wait_for "the taskbar entry" taskbar_entry_shown
+    # The icon does not restore: the program was minimised, not hidden.
+    local x y
+    read -r x y < <(tray_icon_point)
+    xdotool mousemove "$x" "$y" click --repeat 2 --delay 80 1
+    sleep 1
+    ! main_window_line >/dev/null || fail "a double click on the icon restored the program"
+    # Its taskbar entry restores it, the window normal at its place.
+    read -r x y < <(probe taskbar | awk '$2 == "Button" && $3 == "visible=1" && $4 > 0 {
+        print $4 + int($6 / 2), $5 + int($7 / 2); exit }')
+    xdotool mousemove "$x" "$y" click 1
+    wait_for "the main window" main_window_line
+    [[ "$(main_field 4) $(main_field 5) $(main_field 6)" == "iconic=0 192 107" ]] ||
+        fail "restored as: $(main_window_line)"
+
+    # Set to run maximised: maximised, at the fitted size.
+    probe send "$(main_field 1)" 16 0 0 >/dev/null || true
+    wait_for "the first program to end" not window_of_class TumblinApplication
+    program_start "$program_name" 3
+    wait_for "the main window" main_window_line
+    [[ "$(main_field 9)" == client=337x121 ]] || fail "maximised: $(main_window_line)"
 }
 
 case="${1:?usage: desktop_test.sh CASE}"

@@ -6,6 +6,11 @@
 //   window_probe focus         the focused window of the foreground thread: class, "text", the
 //                              selection's start and end when it is a text field
 //   window_probe taskbar       the buttons of the taskbar: "text" and whether each is visible
+//   window_probe send H M W L  sends message M (decimal) with wParam W and lParam L to window H,
+//                              as the system does, and prints the result
+//   window_probe launch N PROGRAM  starts PROGRAM (in the current folder) with show state N in
+//                              its start-up information, as a shortcut set to run minimised (7)
+//                              or maximised (3) does, and returns at once
 //   window_probe hittest X Y   what the window at screen point (X, Y) says lies there: the
 //                              WM_NCHITTEST code (8 the minimise button) and the window's class
 // Texts are written in UTF-8.
@@ -111,6 +116,37 @@ int main(int argc, char** argv) {
         EnumChildWindows(taskbar, &printChild, 0);
         return 0;
     }
+    if (command == "send" && argc > 5) {
+        const auto window =
+            reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::strtoull(argv[2], nullptr, 10)));
+        DWORD_PTR result = 0;
+        const LRESULT sent = SendMessageTimeoutW(
+            window, static_cast<UINT>(std::strtoul(argv[3], nullptr, 10)),
+            static_cast<WPARAM>(std::strtoull(argv[4], nullptr, 10)),
+            static_cast<LPARAM>(std::strtoll(argv[5], nullptr, 10)), SMTO_BLOCK, 5000, &result);
+        if (sent == 0) {
+            std::printf("no answer\n");
+            return 1;
+        }
+        std::printf("%llu\n", static_cast<unsigned long long>(result));
+        return 0;
+    }
+    if (command == "launch" && argc > 3) {
+        STARTUPINFOA startup{};
+        startup.cb = sizeof(startup);
+        startup.dwFlags = STARTF_USESHOWWINDOW;
+        startup.wShowWindow = static_cast<WORD>(std::atoi(argv[2]));
+        PROCESS_INFORMATION process{};
+        std::string commandLine = argv[3];
+        if (CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                           nullptr, &startup, &process) == FALSE) {
+            std::printf("not started: %lu\n", GetLastError());
+            return 1;
+        }
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        return 0;
+    }
     if (command == "hittest" && argc > 3) {
         const POINT point{std::atoi(argv[2]), std::atoi(argv[3])};
         const HWND window = WindowFromPoint(point);
@@ -120,6 +156,6 @@ int main(int argc, char** argv) {
         std::printf("%llu %s\n", static_cast<unsigned long long>(hit), classOf(window).c_str());
         return 0;
     }
-    std::fprintf(stderr, "usage: window_probe windows | children HANDLE | focus | taskbar | hittest X Y\n");
+    std::fprintf(stderr, "usage: window_probe windows | children H | focus | taskbar | send H M W L | launch N PROGRAM | hittest X Y\n");
     return 2;
 }

@@ -112,12 +112,22 @@ probe() {
 }
 
 # Starts tumblin.exe as $SCRATCH/app/NAME with the stand-in shutdown.exe beside it, and waits
-# until its main window is shown. Sets PROGRAM_PID.
+# until its main window is shown. Sets PROGRAM_PID. With a show state after the name (7 run
+# minimised, 3 maximised), it is started with that state, as a shortcut so set starts it, and the
+# caller waits for what it expects.
 program_start() {
+    local name="$1"
+    shift
     mkdir -p "$SCRATCH/app"
-    cp "$TUMBLIN_EXE" "$SCRATCH/app/$1"
+    cp "$TUMBLIN_EXE" "$SCRATCH/app/$name"
     cp "$FAKE_SHUTDOWN" "$SCRATCH/app/shutdown.exe"
-    (cd "$SCRATCH/app" && exec "$TUMBLIN_WINE64" "$1" >"$SCRATCH/program.log" 2>&1 </dev/null) &
+    if (($# > 0)); then
+        # The program keeps the launcher's output open: it goes to a file, not to a pipe.
+        (cd "$SCRATCH/app" && "$TUMBLIN_WINE64" "$WINDOW_PROBE" launch "$1" "$name" \
+            >"$SCRATCH/program.log" 2>&1 </dev/null)
+        return 0
+    fi
+    (cd "$SCRATCH/app" && exec "$TUMBLIN_WINE64" "$name" >"$SCRATCH/program.log" 2>&1 </dev/null) &
     PROGRAM_PID=$!
     wine_desktop_pids+=("$PROGRAM_PID")
     wait_for "the main window" main_window_line
