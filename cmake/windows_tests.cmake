@@ -36,3 +36,13 @@ set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 # the process with a failure status (under Wine a crash would otherwise end it with 0).
 add_library(tumblin_gtest_main STATIC ${PROJECT_SOURCE_DIR}/tests/wine/test_main.cpp)
 target_link_libraries(tumblin_gtest_main PUBLIC GTest::gtest PRIVATE tumblin_warnings)
+
+# tumblin_check_windows_executable(TARGET gui|console): a test that the program TARGET stands
+# alone (it needs none but the system's DLLs) and has the given subsystem.
+function(tumblin_check_windows_executable target subsystem)
+    add_test(NAME wine.executable.${target}
+             COMMAND bash ${PROJECT_SOURCE_DIR}/tests/wine/executable_test.sh
+                     ${TUMBLIN_WINE_EMULATOR} ${CMAKE_OBJDUMP} ${TUMBLIN_WINE_PREFIX}
+                     $<TARGET_FILE:${target}> ${subsystem})
+    set_tests_properties(wine.executable.${target} PROPERTIES TIMEOUT 120)
+endfunction()

@@ -1,0 +1,29 @@
+// Started by the services' tests as a program of its own, under the name and with the start-up
+// information each test chooses: prints what the services read at its start.
+#include "launch_show_state.hpp"
+#include "windows_application_title.hpp"
+#include "windows_text.hpp"
+
+#include <cstdio>
+
+namespace {
+
+const char* nameOf(tumblin::LaunchShowState state) {
+    switch (state) {
+    case tumblin::LaunchShowState::normal:
+        return "normal";
+    case tumblin::LaunchShowState::minimised:
+        return "minimised";
+    case tumblin::LaunchShowState::maximised:
+        return "maximised";
+    }
+    return "?";
+}
+
+} // namespace
+
+int main() {
+    std::printf("show %s\n", nameOf(tumblin::launchShowState()));
+    std::printf("title %s\n", tumblin::utf16ToUtf8(tumblin::applicationTitle()).c_str());
+    return 0;
+}
