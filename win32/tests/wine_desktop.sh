@@ -10,13 +10,17 @@
 #   probe windows|children H|focus|taskbar|hittest X Y   # window_probe.exe's answer
 #   (everything is stopped on exit)
 #
-# Needs TUMBLIN_EXE, WINDOW_PROBE, FAKE_SHUTDOWN, TUMBLIN_WINE64, TUMBLIN_WINESERVER and
-# TUMBLIN_DESKTOP_TEMPLATE (where the template prefix is made once per build, then shared).
+# Needs TUMBLIN_EXE, WINDOW_PROBE, SHUTDOWN_RECORDER, TUMBLIN_WINE64, TUMBLIN_WINESERVER and
+# TUMBLIN_WINE_PREFIX (the run's template prefix, tests/wine/wine_prefix.sh).
 
 set -euo pipefail
 
 : "${TUMBLIN_WINE64:=/usr/lib/wine/wine64}"
 : "${TUMBLIN_WINESERVER:=/usr/lib/wine/wineserver}"
+
+wine_desktop_here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# shellcheck source=tests/wine/wine_prefix.sh
+source "$wine_desktop_here/../../tests/wine/wine_prefix.sh"
 
 wine_desktop_pids=()
 # No Mono or Gecko installers at boot, no menu entries written to the user's desktop.
@@ -46,42 +50,17 @@ wine_desktop_stop() {
     fi
 }
 
-# The template prefix: booted once, with no crash dialog (a crash must fail a test, not wait for
-# a click) and the virtual desktop as every program's desktop.
-wine_template_make() {
-    local template="$TUMBLIN_DESKTOP_TEMPLATE"
-    mkdir -p "$(dirname "$template")"
-    (
-        flock 9
-        if [[ -f "$template/.ready" ]]; then
-            exit 0
-        fi
-        rm -rf "$template"
-        in_template() {
-            WINEPREFIX="$template" WINEDEBUG=-all WINEDLLOVERRIDES="$wine_overrides" "$@" \
-                >/dev/null 2>&1 </dev/null
-        }
-        in_template "$TUMBLIN_WINE64" wineboot -i
-        in_template "$TUMBLIN_WINE64" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog \
-            /t REG_DWORD /d 0 /f
-        in_template "$TUMBLIN_WINE64" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Tumblin /f
-        in_template "$TUMBLIN_WINE64" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Tumblin \
-            /d 1024x768 /f
-        in_template "$TUMBLIN_WINESERVER" -w
-        touch "$template/.ready"
-    ) 9>"$template.lock"
-}
-
 wine_desktop_start() {
     SCRATCH="$(mktemp -d "${TMPDIR:-/tmp}/tumblin-wine.XXXXXX")"
     export SCRATCH
     trap wine_desktop_stop EXIT
-    wine_template_make
-    # A copy of the template of our own, its files linked, not copied: Wine replaces the files
-    # it changes (the registry) rather than writing into them.
-    cp -al "$TUMBLIN_DESKTOP_TEMPLATE" "$SCRATCH/prefix"
-    rm -f "$SCRATCH/prefix"/*.reg
-    cp "$TUMBLIN_DESKTOP_TEMPLATE"/*.reg "$SCRATCH/prefix/"
+    # The run's template prefix (no crash dialog, no Wine shutdown command), and a copy of it of
+    # our own whose files are linked, not copied: Wine replaces the files it changes (the
+    # registry) rather than writing into them, and the registry files are our own anyway.
+    wine_template_ready "$TUMBLIN_WINE_PREFIX"
+    cp -al "$TUMBLIN_WINE_PREFIX" "$SCRATCH/prefix"
+    rm -f "$SCRATCH/prefix"/*.reg "$SCRATCH/prefix/.tumblin-template"
+    cp "$TUMBLIN_WINE_PREFIX"/*.reg "$SCRATCH/prefix/"
     export WINEPREFIX="$SCRATCH/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="$wine_overrides"
 
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$SCRATCH/display" \
@@ -97,6 +76,11 @@ wine_desktop_start() {
     export DISPLAY
     # Output away from ctest's pipes, or ctest would wait for the server to end.
     "$TUMBLIN_WINESERVER" -p >/dev/null 2>&1 </dev/null
+    # Every program of the prefix runs in the one virtual desktop.
+    "$TUMBLIN_WINE64" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Tumblin /f \
+        >/dev/null 2>&1 </dev/null
+    "$TUMBLIN_WINE64" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Tumblin /d 1024x768 /f \
+        >/dev/null 2>&1 </dev/null
     # The desktop with its taskbar and notification area.
     "$TUMBLIN_WINE64" explorer /desktop=Tumblin,1024x768 >"$SCRATCH/explorer.log" 2>&1 </dev/null &
     wine_desktop_pids+=("$!")
@@ -120,7 +104,7 @@ program_start() {
     shift
     mkdir -p "$SCRATCH/app"
     cp "$TUMBLIN_EXE" "$SCRATCH/app/$name"
-    cp "$FAKE_SHUTDOWN" "$SCRATCH/app/shutdown.exe"
+    cp "$SHUTDOWN_RECORDER" "$SCRATCH/app/shutdown.exe"
     if (($# > 0)); then
         # The program keeps the launcher's output open: it goes to a file, not to a pipe.
         (cd "$SCRATCH/app" && "$TUMBLIN_WINE64" "$WINDOW_PROBE" launch "$1" "$name" \
