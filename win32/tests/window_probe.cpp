@@ -11,11 +11,16 @@
 //   window_probe launch N PROGRAM  starts PROGRAM (in the current folder) with show state N in
 //                              its start-up information, as a shortcut set to run minimised (7)
 //                              or maximised (3) does, and returns at once
+//   window_probe memory NAME   the working set of the process whose executable is NAME, now
+//                              and at its peak, in KiB
 //   window_probe hittest X Y   what the window at screen point (X, Y) says lies there: the
 //                              WM_NCHITTEST code (8 the minimise button) and the window's class
 // Texts are written in UTF-8.
 
 #include <windows.h>
+// After windows.h, which they need.
+#include <psapi.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -147,6 +152,31 @@ int main(int argc, char** argv) {
         CloseHandle(process.hProcess);
         return 0;
     }
+    if (command == "memory" && argc > 2) {
+        const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        PROCESSENTRY32 entry{};
+        entry.dwSize = sizeof(entry);
+        for (BOOL more = Process32First(snapshot, &entry); more != FALSE;
+             more = Process32Next(snapshot, &entry)) {
+            if (lstrcmpiA(entry.szExeFile, argv[2]) != 0) {
+                continue;
+            }
+            const HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE,
+                                               entry.th32ProcessID);
+            PROCESS_MEMORY_COUNTERS counters{};
+            counters.cb = sizeof(counters);
+            if (process != nullptr && GetProcessMemoryInfo(process, &counters, sizeof(counters))) {
+                std::printf("%zu %zu\n", counters.WorkingSetSize / 1024,
+                            counters.PeakWorkingSetSize / 1024);
+                CloseHandle(process);
+                CloseHandle(snapshot);
+                return 0;
+            }
+        }
+        CloseHandle(snapshot);
+        std::printf("no process %s\n", argv[2]);
+        return 1;
+    }
     if (command == "hittest" && argc > 3) {
         const POINT point{std::atoi(argv[2]), std::atoi(argv[3])};
         const HWND window = WindowFromPoint(point);
@@ -156,6 +186,6 @@ int main(int argc, char** argv) {
         std::printf("%llu %s\n", static_cast<unsigned long long>(hit), classOf(window).c_str());
         return 0;
     }
-    std::fprintf(stderr, "usage: window_probe windows | children H | focus | taskbar | send H M W L | launch N PROGRAM | hittest X Y\n");
+    std::fprintf(stderr, "usage: window_probe windows | children H | focus | taskbar | send H M W L | launch N PROGRAM | memory NAME | hittest X Y\n");
     return 2;
 }
