@@ -22,14 +22,15 @@ ApplicationWindow::ApplicationWindow(HINSTANCE instance, std::u16string title, H
     // A caption and a minimise box make it a window that the taskbar lists and that minimises;
     // its size of nothing, at the screen's centre, leaves nothing of it to see.
     window_ = CreateWindowExW(0, kClassName, reinterpret_cast<const wchar_t*>(title_.c_str()),
-                              WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU |
-                                  WS_MINIMIZEBOX,
+                              WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
                               GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2,
                               0, 0, nullptr, nullptr, instance, this);
     SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(mainIcon_));
 }
 
-ApplicationWindow::~ApplicationWindow() { DestroyWindow(window_); }
+ApplicationWindow::~ApplicationWindow() {
+    DestroyWindow(window_);
+}
 
 void ApplicationWindow::minimise() {
     if (!minimised()) {

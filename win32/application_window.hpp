@@ -1,9 +1,8 @@
 #pragma once
 
-#include <windows.h>
-
 #include <functional>
 #include <string>
+#include <windows.h>
 
 namespace tumblin::win32 {
 
@@ -24,7 +23,7 @@ public:
 
     [[nodiscard]] HWND handle() const { return window_; }
     [[nodiscard]] HICON mainIcon() const { return mainIcon_; }
-    
+
     void setMainWindow(HWND mainWindow) { mainWindow_ = mainWindow; }
     void setHook(Hook hook) { hook_ = std::move(hook); }
     // Called when the system announces a change of its settings.

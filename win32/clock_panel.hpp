@@ -2,10 +2,9 @@
 
 #include "clock_face.hpp"
 
-#include <windows.h>
-
 #include <array>
 #include <string>
+#include <windows.h>
 
 namespace tumblin {
 class ShutdownTimer;

@@ -11,6 +11,12 @@
 
 #include <string>
 
+// The windows and controls are made with the W (UTF-16) functions: the captions are Russian, and
+// in UTF-16 they show as they are whatever the system's single-byte (ANSI) code page is, where
+// Windows-1251 bytes through the A functions would show right only on a system whose code page
+// is 1251. The engine's texts are UTF-8 and are converted at this boundary. Only the error box
+// takes the A function, with its texts in the ANSI code page (application_window.cpp).
+
 namespace tumblin::win32 {
 
 namespace {
@@ -30,35 +36,49 @@ constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
 enum class Kind { GroupBox, Label, Field, PowerSwitch, ClockPanel };
 enum class Parent { Window, TimeGroup, SwitchGroup };
 enum class Font { Window, SwitchGroup, Clock };
-enum class Id { TimeGroup, HoursLabel, MinutesLabel, HoursField, MinutesField, SwitchGroup,
-                PowerSwitch, ClockPanel };
+enum class Id {
+    TimeGroup,
+    HoursLabel,
+    MinutesLabel,
+    HoursField,
+    MinutesField,
+    SwitchGroup,
+    PowerSwitch,
+    ClockPanel,
+};
+
+struct Place {
+    int left;
+    int top;
+    int width;
+    int height;
+};
 
 struct Control {
     Id id;
     Kind kind;
     Parent parent;
-    RECT place; // left, top, width, height
+    Place place;
     const wchar_t* text;
     Font font;
 };
 
 // In the order of creation, which is also the stacking order: a later control lies above an
 // earlier one where they overlap (the clock panel covers the time group's top row).
+// One row per control, its columns aligned.
+// clang-format off
 constexpr Control kLayout[] = {
-    {Id::TimeGroup, Kind::GroupBox, Parent::Window, {0, 64, 225, 57},
-     L"Выберите время выключения:", Font::Window},
-    {Id::HoursLabel, Kind::Label, Parent::TimeGroup, {16, 24, 31, 13}, L"Часы:", Font::Window},
-    {Id::MinutesLabel, Kind::Label, Parent::TimeGroup, {120, 24, 42, 13}, L"Минуты:",
-     Font::Window},
-    {Id::HoursField, Kind::Field, Parent::TimeGroup, {64, 24, 41, 21}, L"00", Font::Window},
-    {Id::MinutesField, Kind::Field, Parent::TimeGroup, {168, 24, 41, 21}, L"00", Font::Window},
-    // Its caption comes from the timer: what flipping the switch does next.
-    {Id::SwitchGroup, Kind::GroupBox, Parent::Window, {232, 0, 105, 121}, nullptr,
-     Font::SwitchGroup},
-    {Id::PowerSwitch, Kind::PowerSwitch, Parent::SwitchGroup, {7, 21, 90, 92}, nullptr,
-     Font::SwitchGroup},
-    {Id::ClockPanel, Kind::ClockPanel, Parent::Window, {0, 8, 225, 57}, nullptr, Font::Clock},
+    {Id::TimeGroup,    Kind::GroupBox,    Parent::Window,      {0, 64, 225, 57},   L"Выберите время выключения:", Font::Window},
+    {Id::HoursLabel,   Kind::Label,       Parent::TimeGroup,   {16, 24, 31, 13},   L"Часы:",                      Font::Window},
+    {Id::MinutesLabel, Kind::Label,       Parent::TimeGroup,   {120, 24, 42, 13},  L"Минуты:",                    Font::Window},
+    {Id::HoursField,   Kind::Field,       Parent::TimeGroup,   {64, 24, 41, 21},   L"00",                         Font::Window},
+    {Id::MinutesField, Kind::Field,       Parent::TimeGroup,   {168, 24, 41, 21},  L"00",                         Font::Window},
+    // The caption comes from the timer: what flipping the switch does next.
+    {Id::SwitchGroup,  Kind::GroupBox,    Parent::Window,      {232, 0, 105, 121}, nullptr,                       Font::SwitchGroup},
+    {Id::PowerSwitch,  Kind::PowerSwitch, Parent::SwitchGroup, {7, 21, 90, 92},    nullptr,                       Font::SwitchGroup},
+    {Id::ClockPanel,   Kind::ClockPanel,  Parent::Window,      {0, 8, 225, 57},    nullptr,                       Font::Clock},
 };
+// clang-format on
 
 POINT originOf(Parent parent) {
     for (const Control& control : kLayout) {
@@ -83,8 +103,8 @@ std::wstring textOf(HWND control) {
 
 std::string utf8TextOf(HWND control) {
     const std::wstring text = textOf(control);
-    return utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(text.data()),
-                                           text.size()));
+    return utf16ToUtf8(
+        std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
 }
 
 HFONT createFont(int height, bool bold, BYTE charset, BYTE family, const wchar_t* face) {
@@ -93,7 +113,9 @@ HFONT createFont(int height, bool bold, BYTE charset, BYTE family, const wchar_t
                        static_cast<BYTE>(VARIABLE_PITCH | family), face);
 }
 
-bool keyHeld(int key) { return (GetKeyState(key) & 0x8000) != 0; }
+bool keyHeld(int key) {
+    return (GetKeyState(key) & 0x8000) != 0;
+}
 
 } // namespace
 
@@ -118,10 +140,10 @@ MainWindow::MainWindow(HINSTANCE instance, ApplicationWindow& application, Shutd
     RECT outer{0, 0, kClientSize.cx, kClientSize.cy};
     AdjustWindowRectEx(&outer, kStyle, FALSE, 0);
     // Owned by the application window: no taskbar entry of its own.
-    window_ = CreateWindowExW(0, kClassName, L"Тумблин", kStyle, kDesignedPosition.x,
-                              kDesignedPosition.y, outer.right - outer.left,
-                              outer.bottom - outer.top, application_.handle(), nullptr, instance,
-                              this);
+    window_ =
+        CreateWindowExW(0, kClassName, L"Тумблин", kStyle, kDesignedPosition.x, kDesignedPosition.y,
+                        outer.right - outer.left, outer.bottom - outer.top, application_.handle(),
+                        nullptr, instance, this);
     createControls(instance);
     application_.setMainWindow(window_);
     application_.setSettingsChanged([this] { clockPanel_->settingsChanged(); });
@@ -147,8 +169,8 @@ void MainWindow::createControls(HINSTANCE instance) {
     for (const Control& control : kLayout) {
         const POINT origin = originOf(control.parent);
         const RECT place{origin.x + control.place.left, origin.y + control.place.top,
-                         origin.x + control.place.left + control.place.right,
-                         origin.y + control.place.top + control.place.bottom};
+                         origin.x + control.place.left + control.place.width,
+                         origin.y + control.place.top + control.place.height};
         const HFONT font = control.font == Font::Window        ? windowFont_
                            : control.font == Font::SwitchGroup ? switchGroupFont_
                                                                : clockFont_;
@@ -253,8 +275,8 @@ bool MainWindow::preTranslate(const MSG& message) {
         }
     }
     const std::size_t count = tabStops_.size();
-    const std::size_t next = keyHeld(VK_SHIFT) ? (current + count - 1) % count
-                                               : (current + 1) % count;
+    const std::size_t next =
+        keyHeld(VK_SHIFT) ? (current + count - 1) % count : (current + 1) % count;
     focusTabStop(tabStops_[next]);
     return true;
 }

@@ -2,10 +2,9 @@
 
 #include "launch_show_state.hpp"
 
-#include <windows.h>
-
 #include <array>
 #include <memory>
+#include <windows.h>
 
 namespace tumblin {
 class ShutdownTimer;
@@ -41,8 +40,7 @@ public:
 
 private:
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK fieldProcedure(HWND window, UINT message, WPARAM wParam,
-                                           LPARAM lParam);
+    static LRESULT CALLBACK fieldProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     void createControls(HINSTANCE instance);
     void switchToggled(bool on);

@@ -9,7 +9,9 @@ namespace {
 
 constexpr wchar_t kClassName[] = L"TumblinPowerSwitch";
 
-bool keyHeld(int key) { return (GetKeyState(key) & 0x8000) != 0; }
+bool keyHeld(int key) {
+    return (GetKeyState(key) & 0x8000) != 0;
+}
 
 // Both pictures have this size.
 constexpr int kPictureWidth = 32;
@@ -30,11 +32,13 @@ PowerSwitch::PowerSwitch(HINSTANCE instance, HWND parent, RECT place,
     RegisterClassExW(&windowClass);
     window_ = CreateWindowExW(0, kClassName, L"JvSwitch1",
                               WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS, place.left,
-                              place.top, place.right - place.left, place.bottom - place.top,
-                              parent, nullptr, instance, this);
+                              place.top, place.right - place.left, place.bottom - place.top, parent,
+                              nullptr, instance, this);
 }
 
-PowerSwitch::~PowerSwitch() { DeleteObject(canvas_.bitmap); }
+PowerSwitch::~PowerSwitch() {
+    DeleteObject(canvas_.bitmap);
+}
 
 unsigned PowerSwitch::encodeKey(WPARAM keyCode, bool shift, bool ctrl, bool alt) {
     if (keyCode > 0xFF) {

@@ -2,9 +2,8 @@
 
 #include "pictures.hpp"
 
-#include <windows.h>
-
 #include <functional>
+#include <windows.h>
 
 namespace tumblin::win32 {
 

@@ -5,7 +5,6 @@
 #include "tray_frames.hpp"
 
 #include <shellapi.h>
-
 #include <vector>
 
 namespace tumblin::win32 {
@@ -44,15 +43,16 @@ TrayIcon::TrayIcon(HINSTANCE instance, ApplicationWindow& application)
     windowClass.hInstance = instance;
     windowClass.lpszClassName = kClassName;
     RegisterClassExW(&windowClass);
-    window_ = CreateWindowExW(0, kClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance,
-                              this);
+    window_ =
+        CreateWindowExW(0, kClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance, this);
 
     host_ = FindWindowA("Shell_TrayWnd", nullptr);
     add();
     SetTimer(window_, kAnimationTimer, static_cast<UINT>(TrayAnimation::kFrameInterval.count()),
              nullptr);
-    application_.setHook(
-        [this](UINT message, WPARAM wParam, LPARAM) { return seeApplicationMessage(message, wParam); });
+    application_.setHook([this](UINT message, WPARAM wParam, LPARAM) {
+        return seeApplicationMessage(message, wParam);
+    });
 }
 
 TrayIcon::~TrayIcon() {

@@ -2,10 +2,9 @@
 
 #include "tray_animation.hpp"
 
-#include <windows.h>
-
 #include <optional>
 #include <vector>
+#include <windows.h>
 
 namespace tumblin::win32 {
 

@@ -2,10 +2,9 @@
 // appends one line to shutdown.log beside itself: "show=N flags=F args=ARGUMENTS", N being the
 // show state its starter asked for and F the start-up flags (1 = STARTF_USESHOWWINDOW).
 
-#include <windows.h>
-
 #include <cstdio>
 #include <string>
+#include <windows.h>
 
 int main() {
     char path[MAX_PATH] = {};

@@ -19,12 +19,11 @@
 
 #include <windows.h>
 // After windows.h, which they need.
-#include <psapi.h>
-#include <tlhelp32.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <psapi.h>
 #include <string>
+#include <tlhelp32.h>
 
 namespace {
 
@@ -45,8 +44,8 @@ std::string classOf(HWND window) {
 std::string textOf(HWND window) {
     wchar_t text[1024] = {};
     // Works across processes for any window: WM_GETTEXT is marshalled by the system.
-    SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_BLOCK,
-                        2000, nullptr);
+    SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_BLOCK, 2000,
+                        nullptr);
     return utf8(text);
 }
 
@@ -88,8 +87,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (command == "children" && argc > 2) {
-        const auto window =
-            reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::strtoull(argv[2], nullptr, 10)));
+        const auto window = reinterpret_cast<HWND>(
+            static_cast<std::uintptr_t>(std::strtoull(argv[2], nullptr, 10)));
         EnumChildWindows(window, &printChild, 0);
         return 0;
     }
@@ -104,7 +103,8 @@ int main(int argc, char** argv) {
         DWORD start = 0;
         DWORD end = 0;
         if (classOf(info.hwndFocus) == "Edit") {
-            const auto selection = static_cast<DWORD>(SendMessageW(info.hwndFocus, EM_GETSEL, 0, 0));
+            const auto selection =
+                static_cast<DWORD>(SendMessageW(info.hwndFocus, EM_GETSEL, 0, 0));
             start = LOWORD(selection);
             end = HIWORD(selection);
         }
@@ -122,8 +122,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (command == "send" && argc > 5) {
-        const auto window =
-            reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::strtoull(argv[2], nullptr, 10)));
+        const auto window = reinterpret_cast<HWND>(
+            static_cast<std::uintptr_t>(std::strtoull(argv[2], nullptr, 10)));
         DWORD_PTR result = 0;
         const LRESULT sent = SendMessageTimeoutW(
             window, static_cast<UINT>(std::strtoul(argv[3], nullptr, 10)),
@@ -181,11 +181,12 @@ int main(int argc, char** argv) {
         const POINT point{std::atoi(argv[2]), std::atoi(argv[3])};
         const HWND window = WindowFromPoint(point);
         DWORD_PTR hit = 0;
-        SendMessageTimeoutW(window, WM_NCHITTEST, 0, MAKELPARAM(point.x, point.y), SMTO_BLOCK,
-                            2000, &hit);
+        SendMessageTimeoutW(window, WM_NCHITTEST, 0, MAKELPARAM(point.x, point.y), SMTO_BLOCK, 2000,
+                            &hit);
         std::printf("%llu %s\n", static_cast<unsigned long long>(hit), classOf(window).c_str());
         return 0;
     }
-    std::fprintf(stderr, "usage: window_probe windows | children H | focus | taskbar | send H M W L | launch N PROGRAM | memory NAME | hittest X Y\n");
+    std::fprintf(stderr, "usage: window_probe windows | children H | focus | taskbar | send H M W "
+                         "L | launch N PROGRAM | memory NAME | hittest X Y\n");
     return 2;
 }
