@@ -9,6 +9,7 @@
 #include "tray_icon.hpp"
 #include "windows_text.hpp"
 
+#include <algorithm>
 #include <string>
 
 // The windows and controls are made with the W (UTF-16) functions: the captions are Russian, and
@@ -24,9 +25,11 @@ namespace {
 constexpr wchar_t kClassName[] = L"TumblinMainWindow";
 constexpr UINT_PTR kTickTimer = 1;
 
-// The window's outer top-left corner on the screen and its client size.
+// The window's outer top-left corner on the screen.
 constexpr POINT kDesignedPosition{192, 107};
-constexpr SIZE kClientSize{337, 121};
+// The layout is made for 96 DPI, where the window font's text height, measured on "0", is 13.
+constexpr int kDesignedDpi = 96;
+constexpr int kDesignedTextHeight = 13;
 // Not WS_CLIPCHILDREN: the group boxes draw only their frame and caption and leave their inside
 // to the window's background.
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
@@ -121,11 +124,28 @@ bool keyHeld(int key) {
 
 MainWindow::MainWindow(HINSTANCE instance, ApplicationWindow& application, ShutdownTimer& timer)
     : application_(application), timer_(timer) {
-    // The window's font: "MS Sans Serif", characters 11 pixels high; the switch group's caption
-    // 16 pixels, bold; the clock's digits bold "Times New Roman" 29 pixels high.
-    windowFont_ = createFont(-11, false, DEFAULT_CHARSET, FF_SWISS, L"MS Sans Serif");
-    switchGroupFont_ = createFont(-16, true, DEFAULT_CHARSET, FF_SWISS, L"MS Sans Serif");
-    clockFont_ = createFont(-29, true, RUSSIAN_CHARSET, FF_ROMAN, L"Times New Roman");
+    // The window's font: "MS Sans Serif", characters 11 pixels high at 96 DPI, in proportion to
+    // the screen's DPI elsewhere. Where its text height is then not 13, every place and size and
+    // the fonts the controls set themselves scale by the new height over 13.
+    const HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    windowFont_ = createFont(dpi == kDesignedDpi ? -11 : MulDiv(-11, dpi, kDesignedDpi), false,
+                             DEFAULT_CHARSET, FF_SWISS, L"MS Sans Serif");
+    if (dpi != kDesignedDpi) {
+        const HGDIOBJ old = SelectObject(screen, windowFont_);
+        SIZE zero{};
+        GetTextExtentPoint32W(screen, L"0", 1, &zero);
+        SelectObject(screen, old);
+        if (zero.cy != kDesignedTextHeight && zero.cy > 0) {
+            scaleNumerator_ = zero.cy;
+            scaleDenominator_ = kDesignedTextHeight;
+        }
+    }
+    ReleaseDC(nullptr, screen);
+    // The switch group's caption 16 pixels high, bold; the clock's digits bold "Times New Roman"
+    // 29 pixels high.
+    switchGroupFont_ = createFont(scaled(-16), true, DEFAULT_CHARSET, FF_SWISS, L"MS Sans Serif");
+    clockFont_ = createFont(scaled(-29), true, RUSSIAN_CHARSET, FF_ROMAN, L"Times New Roman");
 
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof(windowClass);
@@ -137,7 +157,13 @@ MainWindow::MainWindow(HINSTANCE instance, ApplicationWindow& application, Shutd
     windowClass.lpszClassName = kClassName;
     RegisterClassExW(&windowClass);
 
-    RECT outer{0, 0, kClientSize.cx, kClientSize.cy};
+    // The client area is the bounding rectangle of the controls, which start at its corner.
+    for (int row = 0; row < static_cast<int>(std::size(kLayout)); ++row) {
+        const RECT place = placeOf(row);
+        clientSize_.cx = std::max(clientSize_.cx, place.right);
+        clientSize_.cy = std::max(clientSize_.cy, place.bottom);
+    }
+    RECT outer{0, 0, clientSize_.cx, clientSize_.cy};
     AdjustWindowRectEx(&outer, kStyle, FALSE, 0);
     // Owned by the application window: no taskbar entry of its own.
     window_ =
@@ -166,11 +192,9 @@ MainWindow::~MainWindow() {
 
 void MainWindow::createControls(HINSTANCE instance) {
     const HDC dc = GetDC(window_);
-    for (const Control& control : kLayout) {
-        const POINT origin = originOf(control.parent);
-        const RECT place{origin.x + control.place.left, origin.y + control.place.top,
-                         origin.x + control.place.left + control.place.width,
-                         origin.y + control.place.top + control.place.height};
+    for (int row = 0; row < static_cast<int>(std::size(kLayout)); ++row) {
+        const Control& control = kLayout[row];
+        const RECT place = placeOf(row);
         const HFONT font = control.font == Font::Window        ? windowFont_
                            : control.font == Font::SwitchGroup ? switchGroupFont_
                                                                : clockFont_;
@@ -230,6 +254,18 @@ void MainWindow::createControls(HINSTANCE instance) {
     }
     ReleaseDC(window_, dc);
     tabStops_ = {hoursField_, minutesField_, powerSwitch_->handle()};
+}
+
+int MainWindow::scaled(int value) const {
+    return MulDiv(value, scaleNumerator_, scaleDenominator_);
+}
+
+RECT MainWindow::placeOf(int row) const {
+    const Control& control = kLayout[row];
+    const POINT origin = originOf(control.parent);
+    const int left = scaled(origin.x + control.place.left);
+    const int top = scaled(origin.y + control.place.top);
+    return {left, top, left + scaled(control.place.width), top + scaled(control.place.height)};
 }
 
 void MainWindow::show(LaunchShowState state) {
@@ -338,8 +374,8 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         break;
     case WM_GETMINMAXINFO: {
-        // The client area stays 337 x 121 whatever size is asked for, maximised included.
-        RECT outer{0, 0, kClientSize.cx, kClientSize.cy};
+        // The client area keeps its fitted size whatever size is asked for, maximised included.
+        RECT outer{0, 0, clientSize_.cx, clientSize_.cy};
         AdjustWindowRectEx(&outer, kStyle, FALSE, 0);
         const POINT size{outer.right - outer.left, outer.bottom - outer.top};
         auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);

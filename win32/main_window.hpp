@@ -19,8 +19,8 @@ class TrayIcon;
 
 // The main window "Тумблин": the time entry (two fields with their labels in a group box), the
 // clock panel and the power switch in a group box of its own, at a fixed client size of
-// 337 x 121 at the screen position (192, 107). It runs the clock's tick and owns the tray icon.
-// Closing it by any means ends the program.
+// 337 x 121 (at 96 DPI) at the screen position (192, 107). It runs the clock's tick and owns the
+// tray icon. Closing it by any means ends the program.
 class MainWindow {
 public:
     // `application` and `timer` must outlive the window.
@@ -46,6 +46,10 @@ private:
     void switchToggled(bool on);
     void tick();
     void focusTabStop(HWND control);
+    // A place or size of the layout, scaled to the screen.
+    [[nodiscard]] int scaled(int value) const;
+    // Where the control of row `row` of the layout lies in the client area, scaled to the screen.
+    [[nodiscard]] RECT placeOf(int row) const;
 
     ApplicationWindow& application_;
     ShutdownTimer& timer_;
@@ -54,6 +58,10 @@ private:
     HFONT windowFont_ = nullptr;
     HFONT switchGroupFont_ = nullptr;
     HFONT clockFont_ = nullptr;
+    // The layout's scale: 1 at 96 DPI.
+    int scaleNumerator_ = 1;
+    int scaleDenominator_ = 1;
+    SIZE clientSize_{};
 
     HWND hoursField_ = nullptr;
     HWND minutesField_ = nullptr;

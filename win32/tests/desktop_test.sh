@@ -15,6 +15,7 @@
 #   start_minimised   started from a shortcut set to run minimised, the program is a
 #                     minimised taskbar entry and not hidden; restored from there, its window
 #                     shows; a launch set to run maximised keeps the fitted size
+#   scaled            at 120 DPI the layout grows in proportion to the window font
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # shellcheck source=win32/tests/wine_desktop.sh
@@ -408,8 +409,29 @@ case_start_minimised() {
     [[ "$(main_field 9)" == client=337x121 ]] || fail "maximised: $(main_window_line)"
 }
 
+case_scaled() {
+    program_start "$program_name"
+    local width height origin_x origin_y
+    read -r width height origin_x origin_y < <(main_window_line |
+        awk '{ split($9, c, "[=x]"); split($10, o, "[=,]"); print c[2], c[3], o[2], o[3] }')
+    ((width > 337)) || fail "at 120 DPI the client area is still ${width} x ${height}"
+    # Every place in the same proportion as the client area's width to 337 (to a pixel's
+    # rounding): its height, the switch group's left edge and the hours field's top.
+    local checks
+    checks="$(children | awk -v w="$width" -v h="$height" -v x="$origin_x" -v y="$origin_y" '
+        function near(actual, designed) { d = actual - designed * w / 337; return d > -1.5 && d < 1.5 }
+        BEGIN { if (!near(h, 121)) print "height " h }
+        $2 == "TumblinPowerSwitch" && !near($4 - x, 239) { print "switch left " $4 - x }
+        $2 == "Edit" && !near($5 - y, 88) { print "field top " $5 - y }')"
+    [[ -z "$checks" ]] || fail "not in proportion to a client width of $width: $checks"
+}
+
 case="${1:?usage: desktop_test.sh CASE}"
 declare -F "case_$case" >/dev/null || { echo "no case $case" >&2; exit 2; }
-wine_desktop_start
+if [[ "$case" == scaled ]]; then
+    wine_desktop_start 120
+else
+    wine_desktop_start
+fi
 "case_$case"
 echo "PASS: $case"

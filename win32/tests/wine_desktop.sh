@@ -5,7 +5,8 @@
 # stand-in shutdown.exe beside it. Source it:
 #
 #   source win32/tests/wine_desktop.sh
-#   wine_desktop_start             # display, prefix, desktop; exports DISPLAY, WINEPREFIX, SCRATCH
+#   wine_desktop_start [DPI]       # display, prefix, desktop (at 96 DPI unless DPI says
+#                                  # otherwise); exports DISPLAY, WINEPREFIX, SCRATCH
 #   program_start NAME.EXE         # tumblin.exe copied to $SCRATCH/app/NAME.EXE and started
 #   probe windows|children H|focus|taskbar|hittest X Y   # window_probe.exe's answer
 #   (everything is stopped on exit)
@@ -81,6 +82,10 @@ wine_desktop_start() {
         >/dev/null 2>&1 </dev/null
     "$TUMBLIN_WINE64" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Tumblin /d 1024x768 /f \
         >/dev/null 2>&1 </dev/null
+    if [[ -n "${1:-}" ]]; then
+        "$TUMBLIN_WINE64" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f \
+            >/dev/null 2>&1 </dev/null
+    fi
     # The desktop with its taskbar and notification area.
     "$TUMBLIN_WINE64" explorer /desktop=Tumblin,1024x768 >"$SCRATCH/explorer.log" 2>&1 </dev/null &
     wine_desktop_pids+=("$!")
