@@ -29,8 +29,32 @@ static_assert(kFlagsOnAdd == 23 && kFlagsOnChange == 7);
 
 } // namespace
 
-TrayIcon::TrayIcon(HINSTANCE instance, ApplicationWindow& application)
-    : application_(application), animation_(kTrayPictureCount) {
+TrayIcon::Shell TrayIcon::systemShell() {
+    Shell shell;
+    shell.notifyIcon = [](DWORD message, NOTIFYICONDATAA* record) {
+        return Shell_NotifyIconA(message, record);
+    };
+    shell.findTrayHost = [] { return FindWindowA("Shell_TrayWnd", nullptr); };
+    shell.shellMajorVersion = []() -> std::optional<WORD> {
+        DWORD ignored = 0;
+        const DWORD size = GetFileVersionInfoSizeA("shell32.dll", &ignored);
+        if (size == 0) {
+            return std::nullopt;
+        }
+        std::vector<char> info(size);
+        void* fixed = nullptr;
+        UINT fixedSize = 0;
+        if (GetFileVersionInfoA("shell32.dll", 0, size, info.data()) == FALSE ||
+            VerQueryValueA(info.data(), "\\", &fixed, &fixedSize) == FALSE || fixed == nullptr) {
+            return std::nullopt;
+        }
+        return HIWORD(static_cast<const VS_FIXEDFILEINFO*>(fixed)->dwFileVersionMS);
+    };
+    return shell;
+}
+
+TrayIcon::TrayIcon(HINSTANCE instance, ApplicationWindow& application, Shell shell)
+    : application_(application), shell_(std::move(shell)), animation_(kTrayPictureCount) {
     for (const PixelPicture& picture : trayFrames()) {
         pictures_.push_back(iconOfPicture(picture));
     }
@@ -46,7 +70,7 @@ TrayIcon::TrayIcon(HINSTANCE instance, ApplicationWindow& application)
     window_ =
         CreateWindowExW(0, kClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance, this);
 
-    host_ = FindWindowA("Shell_TrayWnd", nullptr);
+    host_ = shell_.findTrayHost();
     add();
     SetTimer(window_, kAnimationTimer, static_cast<UINT>(TrayAnimation::kFrameInterval.count()),
              nullptr);
@@ -67,22 +91,13 @@ TrayIcon::~TrayIcon() {
 }
 
 bool TrayIcon::shellIsVersion5OrLater() {
-    if (shellVersion5_) {
-        return *shellVersion5_;
+    if (!shellVersion5_) {
+        const std::optional<WORD> major = shell_.shellMajorVersion();
+        if (!major) {
+            return false;
+        }
+        shellVersion5_ = *major >= 5;
     }
-    DWORD ignored = 0;
-    const DWORD size = GetFileVersionInfoSizeA("shell32.dll", &ignored);
-    if (size == 0) {
-        return false;
-    }
-    std::vector<char> info(size);
-    void* fixed = nullptr;
-    UINT fixedSize = 0;
-    if (GetFileVersionInfoA("shell32.dll", 0, size, info.data()) == FALSE ||
-        VerQueryValueA(info.data(), "\\", &fixed, &fixedSize) == FALSE || fixed == nullptr) {
-        return false;
-    }
-    shellVersion5_ = HIWORD(static_cast<const VS_FIXEDFILEINFO*>(fixed)->dwFileVersionMS) >= 5;
     return *shellVersion5_;
 }
 
@@ -97,9 +112,9 @@ void TrayIcon::add() {
     record.hIcon = current_;
     // The tip and the balloon texts stay empty.
     record.uVersion = NOTIFYICON_VERSION;
-    Shell_NotifyIconA(NIM_ADD, &record);
+    shell_.notifyIcon(NIM_ADD, &record);
     if (version5) {
-        Shell_NotifyIconA(NIM_SETVERSION, &record);
+        shell_.notifyIcon(NIM_SETVERSION, &record);
     }
 }
 
@@ -111,7 +126,7 @@ void TrayIcon::modify() {
     record.uFlags = kFlagsOnChange;
     record.uCallbackMessage = kCallbackMessage;
     record.hIcon = current_;
-    Shell_NotifyIconA(NIM_MODIFY, &record);
+    shell_.notifyIcon(NIM_MODIFY, &record);
 }
 
 void TrayIcon::remove() {
@@ -119,13 +134,13 @@ void TrayIcon::remove() {
     record.cbSize = shellIsVersion5OrLater() ? kRecordSizeVersion5 : kRecordSizeOlder;
     record.hWnd = window_;
     record.uID = kIconId;
-    Shell_NotifyIconA(NIM_DELETE, &record);
+    shell_.notifyIcon(NIM_DELETE, &record);
 }
 
 void TrayIcon::step() {
     current_ = pictures_[static_cast<std::size_t>(animation_.advance())];
     // A new host window means the taskbar was started anew and knows nothing of our icon.
-    const HWND host = FindWindowA("Shell_TrayWnd", nullptr);
+    const HWND host = shell_.findTrayHost();
     if (host != host_) {
         host_ = host;
         remove();

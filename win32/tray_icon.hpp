@@ -2,9 +2,12 @@
 
 #include "tray_animation.hpp"
 
+#include <functional>
 #include <optional>
 #include <vector>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 namespace tumblin::win32 {
 
@@ -19,9 +22,19 @@ public:
     static constexpr UINT kIconId = 1;
     static constexpr UINT kCallbackMessage = WM_USER + 1;
 
+    // What the icon asks of the shell: by default Shell_NotifyIconA, FindWindowA for the class
+    // "Shell_TrayWnd", and the major version of shell32.dll's file version (none when it cannot
+    // be read). Tests put stand-ins in their place.
+    struct Shell {
+        std::function<BOOL(DWORD message, NOTIFYICONDATAA* record)> notifyIcon;
+        std::function<HWND()> findTrayHost;
+        std::function<std::optional<WORD>()> shellMajorVersion;
+    };
+    [[nodiscard]] static Shell systemShell();
+
     // Adds the icon at once, showing the main icon until the first animation step. Hooks the
     // application window for its minimise command.
-    TrayIcon(HINSTANCE instance, ApplicationWindow& application);
+    TrayIcon(HINSTANCE instance, ApplicationWindow& application, Shell shell = systemShell());
     // Takes the icon away and lets go of the hook.
     ~TrayIcon();
     TrayIcon(const TrayIcon&) = delete;
@@ -37,6 +50,7 @@ private:
     [[nodiscard]] bool shellIsVersion5OrLater();
 
     ApplicationWindow& application_;
+    Shell shell_;
     // The icon's own hidden window, to which the notification area sends its callbacks.
     HWND window_ = nullptr;
     TrayAnimation animation_;
