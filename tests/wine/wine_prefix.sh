@@ -27,6 +27,9 @@ wine_in() {
 # wine_prefix_build PREFIX LOG: makes a fresh prefix with the tests' settings, logging to LOG.
 wine_prefix_build() {
     local prefix=$1 log=$2
+    # The same prefix whatever the caller's locale and zone.
+    local LC_ALL=C.UTF-8 TZ=UTC
+    export LC_ALL TZ
     rm -rf "$prefix"
     mkdir -p "$(dirname "$prefix")"
     {

@@ -81,8 +81,16 @@ std::string runProbe(const std::string& program, std::optional<WORD> show) {
     }
     std::string commandLine = "\"" + program + "\"";
     PROCESS_INFORMATION process{};
-    const bool started = CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                        0, nullptr, nullptr, &startup, &process) != 0;
+    // Under load Wine now and then loses a new process before it has run any of its code, and
+    // reports ERROR_INTERNAL_ERROR; the probe is then started again. Any other failure counts.
+    bool started = false;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        started = CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
+                                 nullptr, nullptr, &startup, &process) != 0;
+        if (!started && GetLastError() != ERROR_INTERNAL_ERROR) {
+            break;
+        }
+    }
     CloseHandle(writeEnd);
     std::string output;
     if (!started) {
