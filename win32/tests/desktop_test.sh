@@ -74,6 +74,18 @@ expect_focus() {
     fail "the focus is on '$focus', not '$1'"
 }
 
+# How many red pixels the switch shows: its lit lamp.
+lamp_pixels() {
+    local place
+    place="$(children | awk '$2 == "TumblinPowerSwitch" { print $6 "x" $7 "+" $4 "+" $5 }')"
+    import -window root -crop "$place" +repage "$SCRATCH/switch.png"
+    convert "$SCRATCH/switch.png" txt:- | grep -c '#FF0000' || true
+}
+
+lamp_lit() {
+    (($(lamp_pixels) >= 28))
+}
+
 # Screen coordinates of the centre of the main window's child of class CLASS.
 centre_of() {
     children | awk -v class="$1" '$2 == class { print $4 + int($6 / 2), $5 + int($7 / 2); exit }'
@@ -173,6 +185,11 @@ $expected"
     red="$(convert "$SCRATCH/window.png" -crop "225x57+$origin_x+$((origin_y + 8))" txt:- |
         grep -c '#FF0000' || true)"
     ((red > 200)) || fail "the clock face shows $red red pixels"
+    # The switch's pictures show the window's colour where they are magenta.
+    local magenta
+    magenta="$(convert "$SCRATCH/window.png" -crop "337x121+$origin_x+$origin_y" txt:- |
+        grep -c '#FF00FF' || true)"
+    ((magenta == 0)) || fail "$magenta magenta pixels show in the window"
     local x y
     read -r x y < <(title_button 9)
     xdotool mousemove "$x" "$y" click 1
@@ -194,8 +211,11 @@ case_keyboard() {
     press_keys ctrl+z alt+z z space ctrl+alt+shift+z
     sleep 0.5
     expect_caption "Включить"
+    [[ "$(lamp_pixels)" == 0 ]] || fail "the switch shows a lit lamp while off"
     press_keys ctrl+alt+z
     expect_caption "Выключить"
+    # On: the picture with the red lamp (7 x 4 pixels).
+    wait_for "the switch's lit lamp" lamp_lit
     press_keys ctrl+alt+z
     expect_caption "Включить"
     press_keys Tab
