@@ -30,10 +30,10 @@ PowerSwitch::PowerSwitch(HINSTANCE instance, HWND parent, RECT place,
     windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
     windowClass.lpszClassName = kClassName;
     RegisterClassExW(&windowClass);
-    window_ = CreateWindowExW(0, kClassName, L"JvSwitch1",
-                              WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS, place.left,
-                              place.top, place.right - place.left, place.bottom - place.top, parent,
-                              nullptr, instance, this);
+    window_ =
+        CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS,
+                        place.left, place.top, place.right - place.left, place.bottom - place.top,
+                        parent, nullptr, instance, this);
 }
 
 PowerSwitch::~PowerSwitch() {

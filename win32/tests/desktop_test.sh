@@ -166,7 +166,7 @@ case_layout() {
         sed 's/^ *//; s/  */ /g')"
     # Listed from the top of the stack: each control lies above those created before it.
     expected="TumblinClockPanel 0 8 225 57 \"\"
-TumblinPowerSwitch 239 21 90 92 \"JvSwitch1\"
+TumblinPowerSwitch 239 21 90 92 \"\"
 Button 232 0 105 121 \"Включить\"
 Edit 168 88 41 21 \"00\"
 Edit 64 88 41 21 \"00\"
@@ -206,7 +206,7 @@ case_keyboard() {
     press_keys Tab
     expect_focus 'Edit "00" 0 2'
     press_keys 5 Tab
-    expect_focus 'TumblinPowerSwitch "JvSwitch1" 0 0'
+    expect_focus 'TumblinPowerSwitch "" 0 0'
     # None of these toggles.
     press_keys ctrl+z alt+z z space ctrl+alt+shift+z
     sleep 0.5
@@ -221,7 +221,7 @@ case_keyboard() {
     press_keys Tab
     expect_focus 'Edit "7" 0 1'
     press_keys shift+Tab
-    expect_focus 'TumblinPowerSwitch "JvSwitch1" 0 0'
+    expect_focus 'TumblinPowerSwitch "" 0 0'
     press_keys shift+Tab
     expect_focus 'Edit "5" 0 1'
     # Ctrl+Tab does not move the focus.
@@ -236,7 +236,7 @@ case_mouse() {
     # On the background around the picture: a left press toggles, with the focus on the switch.
     xdotool mousemove "$x" "$y" click 1
     expect_caption "Выключить"
-    expect_focus 'TumblinPowerSwitch "JvSwitch1" 0 0'
+    expect_focus 'TumblinPowerSwitch "" 0 0'
     xdotool click 3
     xdotool click 2
     sleep 0.5
@@ -280,7 +280,7 @@ case_error_box() {
     [[ "$(main_field 3)" == visible=1 ]] || fail "the main window went"
     press_keys Return
     wait_for "the error box to go" not window_of_class '#32770'
-    expect_focus 'TumblinPowerSwitch "JvSwitch1" 0 0'
+    expect_focus 'TumblinPowerSwitch "" 0 0'
     # Off again without a box; a time out of range names the time.
     press_keys ctrl+alt+z shift+Tab shift+Tab
     expect_focus 'Edit "x" 0 1'
