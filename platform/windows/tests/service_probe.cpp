@@ -1,5 +1,6 @@
 // Started by the services' tests as a program of its own, under the name and with the start-up
 // information each test chooses: prints what the services read at its start.
+#include "executable_path.hpp"
 #include "launch_show_state.hpp"
 #include "windows_application_title.hpp"
 #include "windows_text.hpp"
@@ -24,6 +25,7 @@ const char* nameOf(tumblin::LaunchShowState state) {
 
 int main() {
     std::printf("show %s\n", nameOf(tumblin::launchShowState()));
+    std::printf("path %s\n", tumblin::executablePath().c_str());
     std::printf("title %s\n", tumblin::utf16ToUtf8(tumblin::applicationTitle()).c_str());
     return 0;
 }

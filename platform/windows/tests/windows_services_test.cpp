@@ -160,6 +160,35 @@ TEST(WindowsServices, ApplicationTitleComesFromTheRunningProgramsName) {
     DeleteFileA(renamed.c_str());
 }
 
+// A path longer than 255 characters is read up to its 255th, as Windows programs of its kind
+// read it (the longest path a program starts from, 259 characters, loses at most its ".exe").
+TEST(WindowsServices, ExecutablePathIsCutAfter255Characters) {
+    constexpr std::size_t kPathLength = 258;
+    std::string folder = ownFolder();
+    std::string stem = "Abcdefghij";
+    ASSERT_LT(folder.size() + stem.size() + 4, kPathLength)
+        << "the build folder's path is too long";
+    // Folders of up to 20 characters with the backslash; a last one of one would be empty.
+    std::size_t left = kPathLength - folder.size() - stem.size() - 4;
+    if (left % 20 == 1) {
+        stem += 'k';
+        --left;
+    }
+    while (left > 0) {
+        const std::size_t segment = std::min<std::size_t>(left, 20);
+        folder += std::string(segment - 1, 'd') + "\\";
+        left -= segment;
+        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << folder;
+    }
+    const std::string program = folder + stem + ".exe";
+    ASSERT_EQ(program.size(), kPathLength);
+    ASSERT_TRUE(CopyFileA((ownFolder() + "service_probe.exe").c_str(), program.c_str(), FALSE));
+    const std::string output = runProbe(program, std::nullopt);
+    EXPECT_EQ(probeValue(output, "path"), program.substr(0, 255));
+    EXPECT_EQ(probeValue(output, "title"), stem);
+    DeleteFileA(program.c_str());
+}
+
 struct TitleCase {
     const char* path; // in the ANSI code page's bytes
     std::u16string expected;
