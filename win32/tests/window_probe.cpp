@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
         const LRESULT sent = SendMessageTimeoutW(
             window, static_cast<UINT>(std::strtoul(argv[3], nullptr, 10)),
             static_cast<WPARAM>(std::strtoull(argv[4], nullptr, 10)),
-            static_cast<LPARAM>(std::strtoll(argv[5], nullptr, 10)), SMTO_BLOCK, 5000, &result);
+            static_cast<LPARAM>(std::strtoll(argv[5], nullptr, 10)), SMTO_BLOCK, 15000, &result);
         if (sent == 0) {
             std::printf("no answer\n");
             return 1;

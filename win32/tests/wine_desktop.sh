@@ -122,11 +122,12 @@ program_start() {
     wait_for "the main window" main_window_line
 }
 
-# Runs COMMAND... every 0.1 s until it succeeds, for at most 20 s; fails naming WHAT otherwise.
+# Runs COMMAND... every 0.1 s until it succeeds, for at most 30 s (Wine is slow to start programs
+# on a loaded machine); fails naming WHAT otherwise.
 wait_for() {
     local what="$1" i
     shift
-    for ((i = 0; i < 200; i++)); do
+    for ((i = 0; i < 300; i++)); do
         "$@" >/dev/null 2>&1 && return 0
         sleep 0.1
     done
