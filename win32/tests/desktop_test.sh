@@ -255,6 +255,13 @@ case_mouse() {
     focus="$(probe focus)"
     [[ "$focus" =~ ^Edit\ \"00\"\ ([0-9])\ ([0-9])$ && ${BASH_REMATCH[1]} == "${BASH_REMATCH[2]}" ]] ||
         fail "a left press in a field selected text: $focus"
+    # A right press on the other field from there gives it the focus with its text selected;
+    # its editing menu opens, and Escape closes it.
+    read -r x y < <(children | awk '$2 == "Edit" { print $4 + int($6 / 2), $5 + int($7 / 2) }' |
+        tail -n 1)
+    xdotool mousemove "$x" "$y" click 3
+    expect_focus 'Edit "00" 0 2'
+    press_keys Escape
 }
 
 field_has_focus() {
