@@ -2,22 +2,41 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <QWindowStateChangeEvent>
+#include <chrono>
 #include <utility>
 
 namespace tumblin {
 
 HideToTray::HideToTray(QWidget& window, std::function<bool()> notificationAreaPresent,
-                       QObject* parent)
+                       QObject* parent, Minimise minimise)
     : QObject(parent), window_(window),
-      notificationAreaPresent_(std::move(notificationAreaPresent)) {
+      notificationAreaPresent_(std::move(notificationAreaPresent)), minimise_(minimise) {
     window_.installEventFilter(this);
     watchPlatformWindow();
 }
 
+HideToTray::Minimise HideToTray::platformMinimise() {
+    // Natively on Wayland ("wayland", and its variants "wayland-egl" and the like) a minimise is
+    // never told, but a compositor stops answering the frames of a window it does not show, and
+    // Qt then takes the window as no longer exposed. Through Xwayland, the compositor's own X11
+    // window manager tells some minimises (KWin's) and not others: sway's scratchpad leaves the
+    // window mapped, exposed and in the normal state, and refuses to activate it there.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        return Minimise::UnseenButUnexposed;
+    }
+    return qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? Minimise::Reported : Minimise::Unseen;
+}
+
 namespace {
+
+// Qt takes a Wayland window as no longer exposed when the compositor has not answered a frame of
+// it within 100 ms; this leaves room for the frame to be drawn and sent.
+constexpr std::chrono::milliseconds kFrameAnswerTime{400};
 
 // Un-minimised, shown and in front of the other windows.
 void showInFront(QWidget& window) {
@@ -41,8 +60,29 @@ void HideToTray::restore() {
 }
 
 void HideToTray::bringBack() {
-    QWidget* box = modalBox();
     shown_ = true;
+    if (minimise_ == Minimise::UnseenButUnexposed && !mayBeAside(modalBox()) &&
+        window_.isVisible() && !window_.isActiveWindow()) {
+        // Put aside just now, the window may still count as exposed until one of its frames goes
+        // unanswered. A frame is asked for, and the window looked at again when the compositor
+        // would have answered it.
+        window_.update();
+        QTimer::singleShot(kFrameAnswerTime, this, [this] {
+            if (mayBeAside(modalBox())) {
+                bringBackShown();
+            }
+        });
+    }
+    bringBackShown();
+}
+
+void HideToTray::bringBackShown() {
+    QWidget* box = modalBox();
+    if (mayBeAside(box)) {
+        // A window that is mapped anew is shown, in front and active, wherever the old one was
+        // kept. The box is left mapped: hiding it would end it.
+        window_.hide();
+    }
     showInFront(window_);
     if (box != nullptr) {
         // A box that blocks the window comes back with it, whatever the desktop did to either of
@@ -53,6 +93,24 @@ void HideToTray::bringBack() {
     }
     // Activation gives the focus back to the control that had it when the window was hidden.
     window_.activateWindow();
+}
+
+bool HideToTray::mayBeAside(const QWidget* box) const {
+    // An active window is shown: the compositor gave it the keyboard.
+    if (!window_.isVisible() || window_.isActiveWindow() ||
+        (box != nullptr && box->isActiveWindow())) {
+        return false;
+    }
+    switch (minimise_) {
+    case Minimise::Reported:
+        return false;
+    case Minimise::Unseen:
+        return true;
+    case Minimise::UnseenButUnexposed:
+        // An inactive window that is still exposed is shown, and stays where it is.
+        return platformWindow_ == nullptr || !platformWindow_->isExposed();
+    }
+    return false;
 }
 
 bool HideToTray::eventFilter(QObject* watched, QEvent* event) {

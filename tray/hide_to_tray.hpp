@@ -23,12 +23,31 @@ namespace tumblin {
 //
 // While a modal box is open, restore() always brings back both the window and the box, hidden,
 // minimised or not, whatever the desktop did to them.
+//
+// Some desktops do not tell a program that they minimised its window or put it aside (a Wayland
+// compositor: its shell protocol has no minimised state, and its X11 window manager may keep a
+// window aside that X11 still sees as mapped). There the window's state as the program sees it
+// says nothing, and bringBack() maps a window anew that may be aside (not active, and where the
+// platform tells it, not exposed), which brings it back from wherever the compositor keeps it.
 class HideToTray : public QObject {
     Q_OBJECT
 public:
+    // What the desktop tells a program when it minimises its window or puts it aside.
+    enum class Minimise {
+        // The new state, every time (an X11 window manager).
+        Reported,
+        // Not always anything: a window that is not active may be aside.
+        Unseen,
+        // Nothing, but a window that is aside is no longer exposed.
+        UnseenButUnexposed,
+    };
+
     // `notificationAreaPresent` is asked at each minimise. The window must outlive this object.
     HideToTray(QWidget& window, std::function<bool()> notificationAreaPresent,
-               QObject* parent = nullptr);
+               QObject* parent = nullptr, Minimise minimise = Minimise::Reported);
+
+    // How this process's desktop reports minimising: unseen in a Wayland session.
+    [[nodiscard]] static Minimise platformMinimise();
 
     [[nodiscard]] bool shown() const { return shown_; }
 
@@ -47,6 +66,9 @@ protected:
 private:
     // The modal box open now, which blocks the window; nullptr when there is none.
     [[nodiscard]] QWidget* modalBox() const;
+    void bringBackShown();
+    // Whether the window may be minimised or put aside where no request of ours reaches it.
+    [[nodiscard]] bool mayBeAside(const QWidget* box) const;
     void watchPlatformWindow();
     void windowStateChanged(Qt::WindowStates oldState);
     void noteExposure();
@@ -54,6 +76,7 @@ private:
 
     QWidget& window_;
     std::function<bool()> notificationAreaPresent_;
+    const Minimise minimise_;
     QPointer<QWindow> platformWindow_;
     bool shown_ = true;
     bool everShownUnminimised_ = false;

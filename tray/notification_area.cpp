@@ -3,6 +3,7 @@
 #include "status_notifier_item.hpp"
 
 #include <QDBusConnection>
+#include <QGuiApplication>
 
 // On Linux a notification area takes the icon in one of two ways:
 // - as a small X11 window embedded in the system tray (XEmbed, the freedesktop System Tray
@@ -13,7 +14,7 @@
 //   waybar, xfce4-panel): our own item, registered with the bar's StatusNotifierWatcher. The
 //   host reports a click as an activation, never a double click; it has no window of ours.
 // Only one of them shows at a time: the item while a watcher with a host has it, the embedded
-// window otherwise.
+// window otherwise, where the program's windows are X11 windows.
 //
 // Qt would make QSystemTrayIcon an item of its own, with the application's name as its title,
 // when a StatusNotifierWatcher is on the session bus as the icon is made (Qt 6.4 asks whether
@@ -76,12 +77,18 @@ void NotificationArea::chooseIcon() {
         return;
     }
     if (embedded_ == nullptr) {
-        if (item_->watcherOnBus()) {
+        if (item_->watcherOnBus() || !embeddable()) {
             return;
         }
         makeEmbeddedIcon();
     }
     embedded_->show();
+}
+
+bool NotificationArea::embeddable() {
+    // An embedded window is an X11 window: a program that runs natively on Wayland has none to
+    // give (Qt's QSystemTrayIcon would only stand there with no tray to find).
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 const QIcon& NotificationArea::shownIcon() const {

@@ -41,6 +41,7 @@ private:
     void embeddedActivated(QSystemTrayIcon::ActivationReason reason);
     void makeEmbeddedIcon();
     void chooseIcon();
+    [[nodiscard]] static bool embeddable();
     [[nodiscard]] const QIcon& shownIcon() const;
 
     const QIcon firstIcon_;

@@ -31,7 +31,8 @@ TrayIcon::TrayIcon(QWidget* mainWindow, const QList<QImage>& pictures)
       notificationArea_(
           new NotificationArea(QApplication::windowIcon(), pictureIcons_, pictures, this)),
       hideToTray_(new HideToTray(
-          *mainWindow, [area = notificationArea_] { return area->present(); }, this)),
+          *mainWindow, [area = notificationArea_] { return area->present(); }, this,
+          HideToTray::platformMinimise())),
       animation_(new QTimer(this)) {
     connect(notificationArea_, &NotificationArea::restoreRequested, hideToTray_,
             &HideToTray::restore);

@@ -1,6 +1,7 @@
 #include "application_title.hpp"
 #include "classic_look.hpp"
 #include "display_connection.hpp"
+#include "display_platform.hpp"
 #include "executable_path.hpp"
 #include "guarded_application.hpp"
 #include "local_time.hpp"
@@ -11,6 +12,7 @@
 
 int main(int argc, char** argv) {
     using namespace tumblin;
+    chooseDisplayPlatform();
     prepareDisplayConnection();
     // The program takes no arguments and ignores any it is given; Qt would read its own options
     // (-qwindowtitle, -name, -style, -platform, ...) from them, so it sees the program's name

@@ -25,6 +25,9 @@ for needed in libqt6widgets6 libqt6gui6 libdbus-1-3 libc6 qt6-qpa-plugins; do
     [[ ",$depends" == *[,\ ]"$needed"[\ ,]* || ",$depends" == *[,\ ]"$needed" ]] ||
         fail "the package does not depend on $needed: $depends"
 done
+recommends=$(dpkg-deb -f "$package" Recommends)
+[[ ",$recommends," == *[,\ ]qt6-wayland,* ]] ||
+    fail "the package does not recommend Qt's Wayland plugin: $recommends"
 # Every dependency is a Debian package that this machine has, so it installs here as it would
 # for a user.
 IFS=, read -ra alternatives <<<"$depends"

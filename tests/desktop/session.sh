@@ -119,6 +119,8 @@ desktop_prepare() {
     trap desktop_exit EXIT
     DESKTOP_DIR=$(mktemp -d)
     export DESKTOP_DIR
+    # Never the caller's Wayland compositor: these desktops are X11 ones.
+    unset WAYLAND_DISPLAY XDG_SESSION_TYPE
     # Never the machine's own buses.
     export DBUS_SYSTEM_BUS_ADDRESS=$nowhere_system_bus
     export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/session_bus_socket

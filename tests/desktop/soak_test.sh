@@ -93,11 +93,9 @@ private_bus_start || fail "private bus did not start"
 login_manager_start --reply ok --clock process "${SIM_ENV[@]}"
 app_start "${SIM_ENV[@]}"
 
-activate "$APP_WINDOW"
-xdotool type --delay 30 "$alarm_hour"
-xdotool key Tab
-xdotool type --delay 30 "$alarm_minute"
-click "$APP_WINDOW" "$switch_x" "$switch_y"
+# Typed only once the window is painted and takes input, and checked to have armed: on a loaded
+# machine the sanitized program may still be starting when the test is ready.
+arm_program "$alarm_hour" "$alarm_minute"
 if [[ $variant == tray ]]; then
     xdotool windowminimize "$APP_WINDOW"
     wait_until 5 window_out_of_sight || fail "the window did not go out of sight when minimised"

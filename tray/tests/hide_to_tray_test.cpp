@@ -11,7 +11,8 @@ using namespace tumblin;
 
 // A main window with two fields, and the notification area's presence as the test sets it.
 struct Fixture {
-    Fixture() {
+    explicit Fixture(HideToTray::Minimise minimise = HideToTray::Minimise::Reported)
+        : hider{window, [this] { return areaPresent; }, nullptr, minimise} {
         window.setGeometry(192, 107, 200, 80);
         first->setGeometry(10, 10, 60, 20);
         second->setGeometry(100, 10, 60, 20);
@@ -42,8 +43,18 @@ struct Fixture {
     QWidget window;
     QLineEdit* first = new QLineEdit(&window);
     QLineEdit* second = new QLineEdit(&window);
-    HideToTray hider{window, [this] { return areaPresent; }};
+    HideToTray hider;
     std::unique_ptr<QMessageBox> box;
+};
+
+// Counts the hide events of a widget.
+struct HideCount : QObject {
+    explicit HideCount(QWidget& widget) { widget.installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == QEvent::Hide ? 1 : 0;
+        return false;
+    }
+    int count = 0;
 };
 
 class HideToTrayTest : public QObject {
@@ -118,6 +129,46 @@ private slots:
         QVERIFY(hidden.hider.shown());
         QVERIFY(hidden.window.isVisible());
         QVERIFY(!hidden.window.isMinimized());
+    }
+
+    // Where the desktop does not report its minimise, a window the compositor put aside cannot
+    // be told from one it shows but by whether it is active (and, natively on Wayland, exposed):
+    // bringing back maps an inactive window anew (its focus kept), and leaves the active one and
+    // one still exposed alone.
+    void whereMinimiseGoesUnseenAnInactiveWindowIsMappedAnew() {
+        struct Case {
+            const char* what;
+            HideToTray::Minimise minimise;
+            bool active;
+            bool mappedAnew;
+        };
+        const Case cases[] = {
+            {"unseen, inactive", HideToTray::Minimise::Unseen, false, true},
+            {"unseen, active", HideToTray::Minimise::Unseen, true, false},
+            {"reported, inactive", HideToTray::Minimise::Reported, false, false},
+            // Exposed: the compositor shows it, and it stays where it is.
+            {"unexposed when aside, inactive", HideToTray::Minimise::UnseenButUnexposed, false,
+             false},
+        };
+        for (const Case& c : cases) {
+            Fixture f(c.minimise);
+            f.showNormally();
+            f.second->setFocus();
+            QWidget other;
+            if (!c.active) {
+                other.show();
+                other.activateWindow();
+                QTRY_VERIFY2(other.isActiveWindow(), c.what);
+            } else {
+                QTRY_VERIFY2(f.window.isActiveWindow(), c.what);
+            }
+            HideCount hides(f.window);
+            f.hider.bringBack();
+            QCOMPARE(hides.count > 0, c.mappedAnew);
+            QVERIFY2(f.window.isVisible() && !f.window.isMinimized(), c.what);
+            QVERIFY2(f.hider.shown(), c.what);
+            QCOMPARE(f.window.focusWidget(), f.second);
+        }
     }
 
     // With no notification area the window could never come back: a plain minimise.
