@@ -86,12 +86,23 @@ wine_desktop_start() {
         "$TUMBLIN_WINE64" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f \
             >/dev/null 2>&1 </dev/null
     fi
-    # The desktop with its taskbar and notification area.
-    "$TUMBLIN_WINE64" explorer /desktop=Tumblin,1024x768 >"$SCRATCH/explorer.log" 2>&1 </dev/null &
-    wine_desktop_pids+=("$!")
-    for ((i = 0; i < 200; i++)); do
-        probe taskbar 2>/dev/null | grep -q . && return 0
-        sleep 0.1
+    # The desktop with its taskbar and notification area. On a loaded machine Wine now and then
+    # loses a process it starts ("Internal error"): a desktop that does not come up is started
+    # again, up to three times.
+    local attempt explorer
+    for ((attempt = 0; attempt < 3; attempt++)); do
+        "$TUMBLIN_WINE64" explorer /desktop=Tumblin,1024x768 >>"$SCRATCH/explorer.log" 2>&1 \
+            </dev/null &
+        explorer=$!
+        wine_desktop_pids+=("$explorer")
+        for ((i = 0; i < 300; i++)); do
+            probe taskbar 2>/dev/null | grep -q . && return 0
+            # Gone without a desktop: start it again at once.
+            if ! kill -0 "$explorer" 2>/dev/null && ! probe taskbar 2>/dev/null | grep -q .; then
+                break
+            fi
+            sleep 0.1
+        done
     done
     fail "the Wine desktop's taskbar did not come up"
 }
