@@ -127,10 +127,20 @@ program_start() {
             >"$SCRATCH/program.log" 2>&1 </dev/null)
         return 0
     fi
-    (cd "$SCRATCH/app" && exec "$TUMBLIN_WINE64" "$name" >"$SCRATCH/program.log" 2>&1 </dev/null) &
-    PROGRAM_PID=$!
-    wine_desktop_pids+=("$PROGRAM_PID")
-    wait_for "the main window" main_window_line
+    # Started again where Wine lost the process before it showed a window (see above).
+    local attempt i
+    for ((attempt = 0; attempt < 3; attempt++)); do
+        (cd "$SCRATCH/app" &&
+            exec "$TUMBLIN_WINE64" "$name" >>"$SCRATCH/program.log" 2>&1 </dev/null) &
+        PROGRAM_PID=$!
+        wine_desktop_pids+=("$PROGRAM_PID")
+        for ((i = 0; i < 300; i++)); do
+            main_window_line >/dev/null 2>&1 && return 0
+            kill -0 "$PROGRAM_PID" 2>/dev/null || break
+            sleep 0.1
+        done
+    done
+    fail "waited in vain for the main window"
 }
 
 # Runs COMMAND... every 0.1 s until it succeeds, for at most 30 s (Wine is slow to start programs
