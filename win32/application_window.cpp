@@ -1,0 +1,145 @@
+#include "application_window.hpp"
+
+#include "error_text.hpp"
+#include "windows_text.hpp"
+
+namespace tumblin::win32 {
+
+namespace {
+constexpr wchar_t kClassName[] = L"TumblinApplication";
+} // namespace
+
+ApplicationWindow::ApplicationWindow(HINSTANCE instance, std::u16string title, HICON mainIcon)
+    : title_(std::move(title)), mainIcon_(mainIcon) {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = &ApplicationWindow::procedure;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = mainIcon_;
+    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
+    windowClass.lpszClassName = kClassName;
+    RegisterClassExW(&windowClass);
+    // A caption and a minimise box make it a window that the taskbar lists and that minimises;
+    // its size of nothing, at the screen's centre, leaves nothing of it to see.
+    window_ = CreateWindowExW(0, kClassName, reinterpret_cast<const wchar_t*>(title_.c_str()),
+                              WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+                              GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2,
+                              0, 0, nullptr, nullptr, instance, this);
+    SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(mainIcon_));
+}
+
+ApplicationWindow::~ApplicationWindow() {
+    DestroyWindow(window_);
+}
+
+void ApplicationWindow::minimise() {
+    if (!minimised()) {
+        ShowWindow(window_, SW_MINIMIZE);
+    }
+    // Windows hides the windows that a minimised window owns; Wine leaves them, so we do it.
+    if (mainWindow_ != nullptr) {
+        ShowWindow(mainWindow_, SW_HIDE);
+    }
+}
+
+void ApplicationWindow::restore() {
+    if (minimised()) {
+        ShowWindow(window_, SW_RESTORE);
+    }
+    if (mainWindow_ != nullptr) {
+        ShowWindow(mainWindow_, SW_SHOW);
+        SetForegroundWindow(mainWindow_);
+    }
+}
+
+void ApplicationWindow::showError(std::string_view utf8Message) {
+    const HWND active = GetActiveWindow();
+    const HWND focus = GetFocus();
+    // The box is modal to the whole program: the main window too takes no input meanwhile.
+    const bool mainWasEnabled = mainWindow_ != nullptr && IsWindowEnabled(mainWindow_) != FALSE;
+    if (mainWasEnabled) {
+        EnableWindow(mainWindow_, FALSE);
+    }
+    // The A function, as the program's kind always called it: the texts in the ANSI code page.
+    const std::string text = utf16ToAnsi(utf8ToUtf16(completedErrorText(utf8Message)));
+    const std::string caption = utf16ToAnsi(title_);
+    MessageBoxA(window_, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
+    if (mainWasEnabled) {
+        EnableWindow(mainWindow_, TRUE);
+    }
+    if (active != nullptr && IsWindow(active) != FALSE) {
+        SetActiveWindow(active);
+    }
+    if (focus != nullptr && IsWindow(focus) != FALSE) {
+        SetFocus(focus);
+    }
+}
+
+LRESULT CALLBACK ApplicationWindow::procedure(HWND window, UINT message, WPARAM wParam,
+                                              LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<ApplicationWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self == nullptr || self->window_ == nullptr) {
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    return self->handle(message, wParam, lParam);
+}
+
+LRESULT ApplicationWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (hook_ && hook_(message, wParam, lParam)) {
+        return 0;
+    }
+    switch (message) {
+    case WM_SYSCOMMAND:
+        switch (wParam & 0xFFF0) {
+        case SC_MINIMIZE:
+            minimise();
+            return 0;
+        case SC_RESTORE:
+            restore();
+            return 0;
+        case SC_CLOSE:
+            // Close on the taskbar entry's menu closes the main window.
+            if (mainWindow_ != nullptr) {
+                PostMessageW(mainWindow_, WM_CLOSE, 0, 0);
+            }
+            return 0;
+        default:
+            break;
+        }
+        break;
+    case WM_SETFOCUS:
+        // Activating the taskbar entry activates the main window, where the focus is kept.
+        if (mainWindow_ != nullptr && IsWindowVisible(mainWindow_) != FALSE &&
+            IsWindowEnabled(mainWindow_) != FALSE) {
+            SetActiveWindow(mainWindow_);
+        }
+        return 0;
+    case WM_WININICHANGE:
+        if (settingsChanged_) {
+            settingsChanged_();
+        }
+        return 0;
+    case WM_QUERYENDSESSION:
+        return TRUE;
+    case WM_ENDSESSION:
+        if (wParam != FALSE && mainWindow_ != nullptr) {
+            DestroyWindow(mainWindow_);
+        }
+        return 0;
+    case WM_CLOSE:
+        if (mainWindow_ != nullptr) {
+            PostMessageW(mainWindow_, WM_CLOSE, 0, 0);
+        }
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcW(window_, message, wParam, lParam);
+}
+
+} // namespace tumblin::win32

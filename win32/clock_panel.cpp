@@ -1,0 +1,185 @@
+#include "clock_panel.hpp"
+
+#include "shutdown_timer.hpp"
+#include "windows_text.hpp"
+
+namespace tumblin::win32 {
+
+namespace {
+
+constexpr wchar_t kClassName[] = L"TumblinClockPanel";
+
+void fillRect(HDC dc, int left, int top, int right, int bottom, int colorIndex) {
+    const RECT rect{left, top, right, bottom};
+    FillRect(dc, &rect, GetSysColorBrush(colorIndex));
+}
+
+// A 1-pixel frame along `r`: top and left edges in one colour, right and bottom in another.
+void frame(HDC dc, RECT r, int topLeft, int bottomRight) {
+    fillRect(dc, r.left, r.top, r.right - 1, r.top + 1, topLeft);
+    fillRect(dc, r.left, r.top, r.left + 1, r.bottom - 1, topLeft);
+    fillRect(dc, r.right - 1, r.top, r.right, r.bottom, bottomRight);
+    fillRect(dc, r.left, r.bottom - 1, r.right, r.bottom, bottomRight);
+}
+
+} // namespace
+
+ClockPanel::ClockPanel(HINSTANCE instance, HWND parent, RECT place, HFONT font,
+                       ShutdownTimer& timer)
+    : font_(font), timer_(timer) {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = &ClockPanel::procedure;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
+    windowClass.lpszClassName = kClassName;
+    RegisterClassExW(&windowClass);
+    readSeparator();
+    window_ = CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS,
+                              place.left, place.top, place.right - place.left,
+                              place.bottom - place.top, parent, nullptr, instance, this);
+}
+
+void ClockPanel::readSeparator() {
+    const std::u16string separator = utf8ToUtf16(timer_.timeSeparator());
+    // One character: a pair of surrogates stays whole.
+    const std::size_t length =
+        separator.size() > 1 && separator[0] >= 0xD800 && separator[0] < 0xDC00 ? 2 : 1;
+    separator_ = separator.empty() ? u":" : separator.substr(0, length);
+}
+
+void ClockPanel::settingsChanged() {
+    readSeparator();
+    laidOut_ = false;
+    InvalidateRect(window_, nullptr, FALSE);
+}
+
+wchar_t ClockPanel::characterOfCell(int cell) const {
+    const ShownTime& shown = timer_.shownTime();
+    switch (cell) {
+    case 0:
+        return static_cast<wchar_t>(L'0' + shown.hour / 10);
+    case 1:
+        return static_cast<wchar_t>(L'0' + shown.hour % 10);
+    case 3:
+        return static_cast<wchar_t>(L'0' + shown.minute / 10);
+    case 4:
+        return static_cast<wchar_t>(L'0' + shown.minute % 10);
+    case 6:
+        return static_cast<wchar_t>(L'0' + shown.second / 10);
+    case 7:
+        return static_cast<wchar_t>(L'0' + shown.second % 10);
+    default:
+        return 0;
+    }
+}
+
+void ClockPanel::layOutCells(HDC dc) {
+    // Each cell is as wide and as high as "8" in the clock's font; the block of eight is centred
+    // in the area inside the two frames.
+    GetTextExtentPoint32W(dc, L"8", 1, &cellSize_);
+    RECT client;
+    GetClientRect(window_, &client);
+    const int innerLeft = client.left + 2;
+    const int innerTop = client.top + 2;
+    const int innerRight = client.right - 2;
+    const int innerBottom = client.bottom - 2;
+    blockOrigin_.x = (innerLeft + innerRight - kClockCellCount * cellSize_.cx) / 2;
+    blockOrigin_.y = (innerTop + innerBottom - cellSize_.cy) / 2;
+    laidOut_ = true;
+}
+
+void ClockPanel::drawFrames(HDC dc) const {
+    RECT client;
+    GetClientRect(window_, &client);
+    FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+    // Outer frame sunken, inner frame raised.
+    frame(dc, client, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
+    InflateRect(&client, -1, -1);
+    frame(dc, client, COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW);
+}
+
+void ClockPanel::drawCells(HDC dc, int first, int last) const {
+    const HGDIOBJ oldFont = SelectObject(dc, font_);
+    SetTextColor(dc, RGB(255, 0, 0));
+    SetBkMode(dc, TRANSPARENT);
+    for (int cell = first; cell <= last; ++cell) {
+        const int left = blockOrigin_.x + cell * cellSize_.cx;
+        const int top = blockOrigin_.y;
+        fillRect(dc, left, top, left + cellSize_.cx, top + cellSize_.cy, COLOR_BTNFACE);
+        const wchar_t digit = characterOfCell(cell);
+        const wchar_t* text =
+            digit != 0 ? &digit : reinterpret_cast<const wchar_t*>(separator_.c_str());
+        const int length = digit != 0 ? 1 : static_cast<int>(separator_.size());
+        SIZE extent{};
+        GetTextExtentPoint32W(dc, text, length, &extent);
+        // Centred in its cell, not clipped to it.
+        TextOutW(dc, left + (cellSize_.cx - extent.cx) / 2, top + (cellSize_.cy - extent.cy) / 2,
+                 text, length);
+    }
+    SelectObject(dc, oldFont);
+}
+
+void ClockPanel::paint() {
+    // A paint shows the time as it is now; when that differs from what the face showed, all of
+    // the face is drawn anew, not only the part the system asked for.
+    const ShownTime before = timer_.shownTime();
+    timer_.showTimeNow();
+    if (!(timer_.shownTime() == before)) {
+        InvalidateRect(window_, nullptr, FALSE);
+    }
+    PAINTSTRUCT paintStruct;
+    const HDC dc = BeginPaint(window_, &paintStruct);
+    if (!laidOut_) {
+        const HGDIOBJ oldFont = SelectObject(dc, font_);
+        layOutCells(dc);
+        SelectObject(dc, oldFont);
+    }
+    drawFrames(dc);
+    drawCells(dc, 0, kClockCellCount - 1);
+    EndPaint(window_, &paintStruct);
+}
+
+void ClockPanel::redraw(FaceRedraw redraw) {
+    if (redraw == FaceRedraw::None) {
+        return;
+    }
+    if (redraw == FaceRedraw::AllCells || !laidOut_) {
+        // The full paint takes the time itself, at once.
+        RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        return;
+    }
+    const HDC dc = GetDC(window_);
+    if (redraw == FaceRedraw::MinuteCells || redraw == FaceRedraw::MinuteAndSecondCells) {
+        drawCells(dc, kFirstMinuteCell, kFirstMinuteCell + 1);
+    }
+    if (redraw == FaceRedraw::SecondCells || redraw == FaceRedraw::MinuteAndSecondCells) {
+        drawCells(dc, kFirstSecondCell, kFirstSecondCell + 1);
+    }
+    ReleaseDC(window_, dc);
+}
+
+LRESULT CALLBACK ClockPanel::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<ClockPanel*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self != nullptr) {
+        switch (message) {
+        case WM_PAINT:
+            self->window_ = window;
+            self->paint();
+            return 0;
+        case WM_ERASEBKGND:
+            // The paint fills the background itself.
+            return 1;
+        default:
+            break;
+        }
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+} // namespace tumblin::win32

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "launch_show_state.hpp"
+
+#include <array>
+#include <memory>
+#include <windows.h>
+
+namespace tumblin {
+class ShutdownTimer;
+}
+
+namespace tumblin::win32 {
+
+class ApplicationWindow;
+class ClockPanel;
+class PowerSwitch;
+class TrayIcon;
+
+// The main window "Тумблин": the time entry (two fields with their labels in a group box), the
+// clock panel and the power switch in a group box of its own, at a fixed client size of
+// 337 x 121 (at 96 DPI) at the screen position (192, 107). It runs the clock's tick and owns the
+// tray icon. Closing it by any means ends the program.
+class MainWindow {
+public:
+    // `application` and `timer` must outlive the window.
+    MainWindow(HINSTANCE instance, ApplicationWindow& application, ShutdownTimer& timer);
+    ~MainWindow();
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    [[nodiscard]] HWND handle() const { return window_; }
+
+    // Shows the window as the launcher asked.
+    void show(LaunchShowState state);
+
+    // Sees each message of the loop before it is dispatched; returns true when it has taken the
+    // message (Tab and Shift+Tab move the focus along our own tab order).
+    bool preTranslate(const MSG& message);
+
+private:
+    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK fieldProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+    void createControls(HINSTANCE instance);
+    void switchToggled(bool on);
+    void tick();
+    void focusTabStop(HWND control);
+    // A place or size of the layout, scaled to the screen.
+    [[nodiscard]] int scaled(int value) const;
+    // Where the control of row `row` of the layout lies in the client area, scaled to the screen.
+    [[nodiscard]] RECT placeOf(int row) const;
+
+    ApplicationWindow& application_;
+    ShutdownTimer& timer_;
+    HWND window_ = nullptr;
+    // Created once, released with the window.
+    HFONT windowFont_ = nullptr;
+    HFONT switchGroupFont_ = nullptr;
+    HFONT clockFont_ = nullptr;
+    // The layout's scale: 1 at 96 DPI.
+    int scaleNumerator_ = 1;
+    int scaleDenominator_ = 1;
+    SIZE clientSize_{};
+
+    HWND hoursField_ = nullptr;
+    HWND minutesField_ = nullptr;
+    HWND switchGroup_ = nullptr;
+    std::unique_ptr<ClockPanel> clockPanel_;
+    std::unique_ptr<PowerSwitch> powerSwitch_;
+    std::unique_ptr<TrayIcon> trayIcon_;
+    // The tab stops in order.
+    std::array<HWND, 3> tabStops_{};
+    // The control that had the focus when the window was last deactivated.
+    HWND lastFocus_ = nullptr;
+    WNDPROC fieldDefaultProcedure_ = nullptr;
+};
+
+} // namespace tumblin::win32

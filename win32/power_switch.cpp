@@ -1,0 +1,136 @@
+#include "power_switch.hpp"
+
+#include "glyph_off.xpm"
+#include "glyph_on.xpm"
+
+namespace tumblin::win32 {
+
+namespace {
+
+constexpr wchar_t kClassName[] = L"TumblinPowerSwitch";
+
+bool keyHeld(int key) {
+    return (GetKeyState(key) & 0x8000) != 0;
+}
+
+// Both pictures have this size.
+constexpr int kPictureWidth = 32;
+constexpr int kPictureHeight = 48;
+
+} // namespace
+
+PowerSwitch::PowerSwitch(HINSTANCE instance, HWND parent, RECT place,
+                         std::function<void(bool)> toggled)
+    : toggled_(std::move(toggled)), pictureOff_(pixelsOfXpm(glyph_off)),
+      pictureOn_(pixelsOfXpm(glyph_on)), canvas_(createPixelBitmap(kPictureWidth, kPictureHeight)) {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = &PowerSwitch::procedure;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
+    windowClass.lpszClassName = kClassName;
+    RegisterClassExW(&windowClass);
+    window_ =
+        CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS,
+                        place.left, place.top, place.right - place.left, place.bottom - place.top,
+                        parent, nullptr, instance, this);
+}
+
+PowerSwitch::~PowerSwitch() {
+    DeleteObject(canvas_.bitmap);
+}
+
+unsigned PowerSwitch::encodeKey(WPARAM keyCode, bool shift, bool ctrl, bool alt) {
+    if (keyCode > 0xFF) {
+        return 0;
+    }
+    return static_cast<unsigned>(keyCode) | (shift ? 0x2000U : 0U) | (ctrl ? 0x4000U : 0U) |
+           (alt ? 0x8000U : 0U);
+}
+
+void PowerSwitch::toggle() {
+    on_ = !on_;
+    InvalidateRect(window_, nullptr, FALSE);
+    toggled_(on_);
+}
+
+void PowerSwitch::paint() {
+    PAINTSTRUCT paintStruct;
+    const HDC dc = BeginPaint(window_, &paintStruct);
+    RECT client;
+    GetClientRect(window_, &client);
+    FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+    const PixelPicture& picture = on_ ? pictureOn_ : pictureOff_;
+    // The colour of the bottom-left pixel is transparent: the background shows there.
+    const std::uint32_t transparent = picture.at(0, picture.height - 1);
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const std::uint32_t background =
+        (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
+    for (int y = 0; y < kPictureHeight; ++y) {
+        for (int x = 0; x < kPictureWidth; ++x) {
+            const std::uint32_t pixel = picture.at(x, y);
+            canvas_.pixels[y * kPictureWidth + x] =
+                pixel == transparent ? background : (pixel & 0xFFFFFFU);
+        }
+    }
+    const int left = (client.right - kPictureWidth) / 2;
+    const int top = (client.bottom - kPictureHeight) / 2;
+    const HDC memory = CreateCompatibleDC(dc);
+    const HGDIOBJ old = SelectObject(memory, canvas_.bitmap);
+    BitBlt(dc, left, top, kPictureWidth, kPictureHeight, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    if (GetFocus() == window_) {
+        const RECT focus{left, top, left + kPictureWidth, top + kPictureHeight};
+        DrawFocusRect(dc, &focus);
+    }
+    EndPaint(window_, &paintStruct);
+}
+
+LRESULT CALLBACK PowerSwitch::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<PowerSwitch*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self == nullptr || message == WM_NCCREATE) {
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    self->window_ = window;
+    return self->handle(message, wParam, lParam);
+}
+
+LRESULT PowerSwitch::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_PAINT:
+        paint();
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        // The focus rectangle comes and goes.
+        InvalidateRect(window_, nullptr, FALSE);
+        return 0;
+    case WM_LBUTTONDOWN:
+        // Anywhere on the switch: it takes the focus and flips in the same press. The class has
+        // no double clicks, so the second press of one is a press like the first.
+        SetFocus(window_);
+        toggle();
+        return 0;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        if (encodeKey(wParam, keyHeld(VK_SHIFT), keyHeld(VK_CONTROL), keyHeld(VK_MENU)) ==
+            kToggleKey) {
+            toggle();
+            return 0;
+        }
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcW(window_, message, wParam, lParam);
+}
+
+} // namespace tumblin::win32

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "pictures.hpp"
+
+#include <functional>
+#include <windows.h>
+
+namespace tumblin::win32 {
+
+// The power switch: one on/off state shown as one of two pictures, flipped by a press of the
+// left mouse button anywhere on it or by Ctrl+Alt+Z while it has the focus. After each change it
+// tells its owner through `toggled`, with the new state; the owner shows its own errors (nothing
+// may be thrown through the system's message dispatch), and the new state stands.
+class PowerSwitch {
+public:
+    PowerSwitch(HINSTANCE instance, HWND parent, RECT place, std::function<void(bool on)> toggled);
+    ~PowerSwitch();
+    PowerSwitch(const PowerSwitch&) = delete;
+    PowerSwitch& operator=(const PowerSwitch&) = delete;
+
+    [[nodiscard]] HWND handle() const { return window_; }
+    [[nodiscard]] bool on() const { return on_; }
+
+    // The key combination that flips the switch, encoded as a key code in the low byte with
+    // Shift (0x2000), Ctrl (0x4000) and Alt (0x8000): Ctrl+Alt+Z.
+    static constexpr unsigned kToggleKey = 0xC05A;
+    // A key press so encoded; a key code above 0xFF encodes as 0, which matches nothing.
+    [[nodiscard]] static unsigned encodeKey(WPARAM keyCode, bool shift, bool ctrl, bool alt);
+
+private:
+    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+    void toggle();
+    void paint();
+
+    HWND window_ = nullptr;
+    std::function<void(bool)> toggled_;
+    bool on_ = false;
+    PixelPicture pictureOff_;
+    PixelPicture pictureOn_;
+    // Where the picture is composed on the background for each paint.
+    PixelBitmap canvas_;
+};
+
+} // namespace tumblin::win32

@@ -1,0 +1,464 @@
+#!/usr/bin/env bash
+# tumblin.exe as a user meets it in Wine's virtual desktop: desktop_test.sh CASE
+#   layout            the window's place, size, texts and owner; the taskbar entry; the focus
+#   keyboard          typing, Tab and Shift+Tab, Ctrl+Alt+Z and the keys that must not toggle
+#   mouse             left presses toggle, other buttons do not; a click in a field
+#   error_box         a bad hour shows the error box over the program; the focus comes back
+#   tray_animation    the notification-area picture keeps changing
+#   minimise_restore  minimising hides the window and its taskbar entry; a double click on the
+#                     icon brings both back
+#   alarm             armed for the coming minute, the program starts shutdown.exe -s hidden
+#   close_armed       Alt+F4 while armed ends the program at once, its icon with it, and no
+#                     shutdown.exe is started
+#   session_end       asked whether the session may end, the program agrees; told that it
+#                     ends, the program ends
+#   start_minimised   started from a shortcut set to run minimised, the program is a
+#                     minimised taskbar entry and not hidden; restored from there, its window
+#                     shows; a launch set to run maximised keeps the fitted size
+#   scaled            at 120 DPI the layout grows in proportion to the window font
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# shellcheck source=win32/tests/wine_desktop.sh
+source "$here/wine_desktop.sh"
+
+# The executable's name gives the application title: the stem before the first ".", the first
+# character as it is and the others in lower case.
+readonly program_name=AbcDef.Old.EXE
+readonly title=Abcdef
+
+# Fields of the probe's line of the main window.
+main_field() {
+    main_window_line | awk -v n="$1" '{ print $n }'
+}
+
+# The probe's lines of the main window's children.
+children() {
+    probe children "$(main_field 1)"
+}
+
+not() { ! "$@"; }
+
+# Whether the taskbar shows one entry besides its start button. Wine's taskbar draws each
+# entry's text itself, from its window's title, so the probe cannot read it there; the window
+# it stands for is the one unowned visible window of the program, the application window, whose
+# title the layout case checks.
+taskbar_entry_shown() {
+    [[ "$(probe taskbar | awk '$2 == "Button" && $3 == "visible=1" && $4 > 0' | wc -l)" == 1 ]]
+}
+
+switch_caption() {
+    # The switch group: the group box 105 pixels wide.
+    children | awk '$2 == "Button" && $6 == 105 { print $8 }' | tr -d '"'
+}
+
+caption_is() {
+    [[ "$(switch_caption)" == "$1" ]]
+}
+
+expect_caption() {
+    local i
+    for ((i = 0; i < 50; i++)); do
+        caption_is "$1" && return 0
+        sleep 0.1
+    done
+    fail "the switch group's caption is $(switch_caption), not $1"
+}
+
+expect_focus() {
+    local focus
+    for ((i = 0; i < 50; i++)); do
+        focus="$(probe focus)"
+        [[ "$focus" == "$1" ]] && return 0
+        sleep 0.1
+    done
+    fail "the focus is on '$focus', not '$1'"
+}
+
+# How many red pixels the switch shows: its lit lamp.
+lamp_pixels() {
+    local place
+    place="$(children | awk '$2 == "TumblinPowerSwitch" { print $6 "x" $7 "+" $4 "+" $5 }')"
+    import -window root -crop "$place" +repage "$SCRATCH/switch.png"
+    convert "$SCRATCH/switch.png" txt:- | grep -c '#FF0000' || true
+}
+
+lamp_lit() {
+    (($(lamp_pixels) >= 28))
+}
+
+# Screen coordinates of the centre of the main window's child of class CLASS.
+centre_of() {
+    children | awk -v class="$1" '$2 == class { print $4 + int($6 / 2), $5 + int($7 / 2); exit }'
+}
+
+press_keys() {
+    local key
+    for key in "$@"; do
+        xdotool key --delay 60 "$key"
+        sleep 0.15
+    done
+}
+
+# The point on the main window's title bar where the window says button CODE lies (8 minimise,
+# 9 maximise), found by asking along the title bar from its right end.
+title_button() {
+    local code="$1" left top width origin_y y x
+    read -r left top width origin_y < <(main_window_line |
+        awk '{ split($10, o, "[=,]"); print $5, $6, $7, o[3] }')
+    y=$(((top + origin_y) / 2))
+    for ((x = left + width - 3; x > left + width - 120; x -= 3)); do
+        if [[ "$(probe hittest "$x" "$y" | awk '{ print $1 }')" == "$code" ]]; then
+            echo "$x $y"
+            return 0
+        fi
+    done
+    fail "no title-bar button $code found"
+}
+
+# The notification area's part of the screen: the right end of the taskbar.
+tray_shot() {
+    import -window root -crop 160x20+864+748 +repage "$1"
+}
+
+# Where the icon lies: the middle of what differs from the taskbar's background at the right end.
+tray_icon_point() {
+    tray_shot "$SCRATCH/tray.png"
+    convert "$SCRATCH/tray.png" -bordercolor "$(convert "$SCRATCH/tray.png" -format '%[pixel:p{0,0}]' info:)" \
+        -border 1 -trim -format '%w %h %X %Y' info: |
+        awk '{ print 864 - 1 + $3 + int($1 / 2), 748 - 1 + $4 + int($2 / 2) }'
+}
+
+# How many different pictures the notification area showed in COUNT shots ~0.1 s apart.
+distinct_tray_pictures() {
+    local i
+    for ((i = 0; i < $1; i++)); do
+        tray_shot "$SCRATCH/tray-$i.png"
+        sleep 0.07
+    done
+    for ((i = 0; i < $1; i++)); do
+        convert "$SCRATCH/tray-$i.png" rgb:- | md5sum
+    done | sort -u | wc -l
+}
+
+case_layout() {
+    program_start "$program_name"
+    local line app
+    line="$(main_window_line)"
+    app="$(probe windows | grep -E '^[0-9]+ TumblinApplication ')" || fail "no application window"
+    # handle class visible iconic left top width height client origin owner "title"
+    [[ "$(awk '{ print $5, $6, $9 }' <<<"$line")" == "192 107 client=337x121" ]] ||
+        fail "the main window is not at (192, 107) with a client area of 337 x 121: $line"
+    [[ "$line" == *' "Тумблин"' ]] || fail "the main window's caption: $line"
+    [[ "$(awk '{ print $11 }' <<<"$line")" == "owner=$(awk '{ print $1 }' <<<"$app")" ]] ||
+        fail "the application window does not own the main window: $line / $app"
+    [[ "$app" == *" visible=1 "*" \"$title\"" ]] || fail "the application window: $app"
+
+    # The taskbar has one entry: the application window's, not one of the main window's own.
+    wait_for "the taskbar entry" taskbar_entry_shown
+    [[ "$(probe windows | grep -c -E ' visible=1 .* owner=0 "(Тумблин|'"$title"')"$')" == 1 ]] ||
+        fail "more than the application window could carry a taskbar entry"
+
+    # The controls' places, from the client area's corner.
+    local origin_x origin_y expected actual
+    read -r origin_x origin_y < <(awk '{ split($10, o, "[=,]"); print o[2], o[3] }' <<<"$line")
+    actual="$(children | awk -v x="$origin_x" -v y="$origin_y" \
+        '{ $1 = ""; $3 = ""; $4 -= x; $5 -= y; if ($2 == "Static") $6 = "-"; print }' |
+        sed 's/^ *//; s/  */ /g')"
+    # Listed from the top of the stack: each control lies above those created before it.
+    expected="TumblinClockPanel 0 8 225 57 \"\"
+TumblinPowerSwitch 239 21 90 92 \"\"
+Button 232 0 105 121 \"Включить\"
+Edit 168 88 41 21 \"00\"
+Edit 64 88 41 21 \"00\"
+Static 120 88 - 13 \"Минуты:\"
+Static 16 88 - 13 \"Часы:\"
+Button 0 64 225 57 \"Выберите время выключения:\""
+    [[ "$actual" == "$expected" ]] || fail "the controls are laid out as
+$actual
+instead of
+$expected"
+    expect_focus 'Edit "00" 0 2'
+
+    # The clock's digits are red; maximising keeps the fitted size.
+    import -window root "$SCRATCH/window.png"
+    local red
+    red="$(convert "$SCRATCH/window.png" -crop "225x57+$origin_x+$((origin_y + 8))" txt:- |
+        grep -c '#FF0000' || true)"
+    ((red > 200)) || fail "the clock face shows $red red pixels"
+    # The switch's pictures show the window's colour where they are magenta.
+    local magenta
+    magenta="$(convert "$SCRATCH/window.png" -crop "337x121+$origin_x+$origin_y" txt:- |
+        grep -c '#FF00FF' || true)"
+    ((magenta == 0)) || fail "$magenta magenta pixels show in the window"
+    local x y
+    read -r x y < <(title_button 9)
+    xdotool mousemove "$x" "$y" click 1
+    sleep 1
+    [[ "$(main_field 9)" == client=337x121 ]] || fail "maximised: $(main_window_line)"
+}
+
+case_keyboard() {
+    program_start "$program_name"
+    xdotool mousemove 600 600
+    expect_focus 'Edit "00" 0 2'
+    press_keys 7
+    expect_focus 'Edit "7" 1 1'
+    press_keys Tab
+    expect_focus 'Edit "00" 0 2'
+    press_keys 5 Tab
+    expect_focus 'TumblinPowerSwitch "" 0 0'
+    # None of these toggles.
+    press_keys ctrl+z alt+z z space ctrl+alt+shift+z
+    sleep 0.5
+    expect_caption "Включить"
+    [[ "$(lamp_pixels)" == 0 ]] || fail "the switch shows a lit lamp while off"
+    press_keys ctrl+alt+z
+    expect_caption "Выключить"
+    # On: the picture with the red lamp (7 x 4 pixels).
+    wait_for "the switch's lit lamp" lamp_lit
+    press_keys ctrl+alt+z
+    expect_caption "Включить"
+    press_keys Tab
+    expect_focus 'Edit "7" 0 1'
+    press_keys shift+Tab
+    expect_focus 'TumblinPowerSwitch "" 0 0'
+    press_keys shift+Tab
+    expect_focus 'Edit "5" 0 1'
+    # Ctrl+Tab does not move the focus.
+    press_keys ctrl+Tab
+    expect_focus 'Edit "5" 0 1'
+}
+
+case_mouse() {
+    program_start "$program_name"
+    local x y
+    read -r x y < <(children | awk '$2 == "TumblinPowerSwitch" { print $4 + 3, $5 + 3 }')
+    # On the background around the picture: a left press toggles, with the focus on the switch.
+    xdotool mousemove "$x" "$y" click 1
+    expect_caption "Выключить"
+    expect_focus 'TumblinPowerSwitch "" 0 0'
+    xdotool click 3
+    xdotool click 2
+    sleep 0.5
+    expect_caption "Выключить"
+    xdotool click 1
+    expect_caption "Включить"
+    # A double click toggles twice.
+    xdotool click --repeat 2 --delay 80 1
+    sleep 0.5
+    expect_caption "Включить"
+    # A left press in a field puts the caret there and selects nothing.
+    read -r x y < <(centre_of Edit)
+    xdotool mousemove "$x" "$y" click 1
+    local focus
+    wait_for "the focus in a field" field_has_focus
+    focus="$(probe focus)"
+    [[ "$focus" =~ ^Edit\ \"00\"\ ([0-9])\ ([0-9])$ && ${BASH_REMATCH[1]} == "${BASH_REMATCH[2]}" ]] ||
+        fail "a left press in a field selected text: $focus"
+    # A right press on the other field from there gives it the focus with its text selected;
+    # its editing menu opens, and Escape closes it.
+    read -r x y < <(children | awk '$2 == "Edit" { print $4 + int($6 / 2), $5 + int($7 / 2) }' |
+        tail -n 1)
+    xdotool mousemove "$x" "$y" click 3
+    expect_focus 'Edit "00" 0 2'
+    press_keys Escape
+}
+
+field_has_focus() {
+    [[ "$(probe focus)" == Edit* ]]
+}
+
+case_error_box() {
+    program_start "$program_name"
+    xdotool mousemove 600 600
+    expect_focus 'Edit "00" 0 2'
+    press_keys x Tab Tab ctrl+alt+z
+    local box
+    wait_for "the error box" window_of_class '#32770'
+    box="$(probe windows | grep -E '^[0-9]+ #32770 visible=1 ')" || fail "no visible error box"
+    [[ "$box" == *" \"$title\"" ]] || fail "the error box's caption: $box"
+    [[ "$(awk '{ print $11 }' <<<"$box")" == "owner=$(window_of_class TumblinApplication)" ]] ||
+        fail "the error box is not owned by the application window: $box"
+    probe children "$(awk '{ print $1 }' <<<"$box")" |
+        grep -q "\"'x' is not a valid integer value.\"\$" ||
+        fail "the error box's text: $(probe children "$(awk '{ print $1 }' <<<"$box")")"
+    # The switch stays on, the alarm disarmed.
+    expect_caption "Включить"
+    [[ "$(main_field 3)" == visible=1 ]] || fail "the main window went"
+    press_keys Return
+    wait_for "the error box to go" not window_of_class '#32770'
+    expect_focus 'TumblinPowerSwitch "" 0 0'
+    # Off again without a box; a time out of range names the time.
+    press_keys ctrl+alt+z shift+Tab shift+Tab
+    expect_focus 'Edit "x" 0 1'
+    press_keys 2 4 Tab Tab ctrl+alt+z
+    wait_for "the second error box" window_of_class '#32770'
+    probe children "$(window_of_class '#32770')" | grep -q "\"'24.0.0' is not a valid time.\"\$" ||
+        fail "the error box's text: $(probe children "$(window_of_class '#32770')")"
+}
+
+case_tray_animation() {
+    program_start "$program_name"
+    sleep 0.5
+    local pictures
+    pictures="$(distinct_tray_pictures 12)"
+    ((pictures >= 5)) || fail "the notification area showed $pictures pictures in 12 shots"
+}
+
+case_minimise_restore() {
+    program_start "$program_name"
+    local x y app
+    read -r x y < <(title_button 8)
+    xdotool mousemove "$x" "$y" click 1
+    wait_for "the main window to be hidden" not main_window_line
+    app="$(probe windows | grep -E '^[0-9]+ TumblinApplication ')"
+    [[ "$app" == *" visible=0 "* ]] || fail "the application window is still visible: $app"
+    ! taskbar_entry_shown || fail "the taskbar entry stays: $(probe taskbar)"
+    local pictures
+    pictures="$(distinct_tray_pictures 8)"
+    ((pictures >= 3)) || fail "hidden, the icon showed $pictures pictures in 8 shots"
+
+    read -r x y < <(tray_icon_point)
+    xdotool mousemove "$x" "$y" click --repeat 2 --delay 80 1
+    wait_for "the main window back" main_window_line
+    [[ "$(main_field 5) $(main_field 6)" == "192 107" ]] ||
+        fail "the window came back elsewhere: $(main_window_line)"
+    wait_for "the taskbar entry back" taskbar_entry_shown
+    expect_focus 'Edit "00" 0 2'
+    # While shown, a double click on the icon changes nothing.
+    xdotool click --repeat 2 --delay 80 1
+    sleep 1
+    main_window_line >/dev/null || fail "a second double click hid the window"
+}
+
+case_alarm() {
+    program_start "$program_name"
+    # The stand-in records its calls: started by its full path (never by name, which could
+    # reach Wine's own), it writes its line. That the program's call reached it, and not Wine's,
+    # shows in its record below.
+    "$TUMBLIN_WINE64" "$SCRATCH/app/shutdown.exe" -check >/dev/null 2>&1
+    grep -q 'args=-check$' "$SCRATCH/app/shutdown.log" ||
+        fail "the stand-in shutdown.exe records nothing"
+    rm "$SCRATCH/app/shutdown.log"
+
+    # The coming minute by the wall clock, or the one after when this one is nearly over, so
+    # that typing is done before it starts; past 23:59 comes 00:00.
+    local hour minute second target
+    read -r hour minute second < <(date '+%-H %-M %-S')
+    target=$(((hour * 60 + minute + (second < 45 ? 1 : 2)) % 1440))
+    xdotool mousemove 600 600
+    expect_focus 'Edit "00" 0 2'
+    # shellcheck disable=SC2046 # one key per character
+    press_keys $(fold -w1 <<<"$((target / 60))") Tab $(fold -w1 <<<"$((target % 60))") Tab ctrl+alt+z
+    expect_caption "Выключить"
+    local i
+    for ((i = 0; i < 1400; i++)); do
+        [[ -s "$SCRATCH/app/shutdown.log" ]] && break
+        sleep 0.1
+    done
+    [[ -s "$SCRATCH/app/shutdown.log" ]] ||
+        fail "no shutdown.exe started by $((target / 60)):$((target % 60))"
+    # Hidden (show state 0 given through the start-up flags) and with -s, once.
+    sleep 1.5
+    [[ "$(cat "$SCRATCH/app/shutdown.log")" == "show=0 flags=1 args=-s" ]] ||
+        fail "shutdown.exe was started as: $(cat "$SCRATCH/app/shutdown.log")"
+}
+
+# Whether the program's process is still there.
+program_runs() {
+    kill -0 "$PROGRAM_PID" 2>/dev/null
+}
+
+case_close_armed() {
+    program_start "$program_name"
+    xdotool mousemove 600 600
+    # Armed for the current minute's start, a day away: the alarm cannot come during the test.
+    local hour minute
+    read -r hour minute < <(date '+%-H %-M')
+    expect_focus 'Edit "00" 0 2'
+    # shellcheck disable=SC2046 # one key per character
+    press_keys $(fold -w1 <<<"$hour") Tab $(fold -w1 <<<"$minute") Tab ctrl+alt+z
+    expect_caption "Выключить"
+    press_keys alt+F4
+    wait_for "the program to end" not program_runs
+    wait_for "the icon to leave the notification area" not window_of_class TumblinTrayIcon
+    sleep 1
+    [[ ! -e "$SCRATCH/app/shutdown.log" ]] || fail "closing started: $(cat "$SCRATCH/app/shutdown.log")"
+}
+
+case_session_end() {
+    program_start "$program_name"
+    local main app answer
+    main="$(main_field 1)"
+    app="$(window_of_class TumblinApplication)"
+    # WM_QUERYENDSESSION (17) to both of the program's top-level windows: yes (1) at once.
+    for window in "$main" "$app"; do
+        answer="$(probe send "$window" 17 0 0)"
+        [[ "$answer" == 1 ]] || fail "asked whether the session may end, window $window said $answer"
+    done
+    program_runs || fail "the question alone ended the program"
+    # WM_ENDSESSION (22) with its flag set: the program ends.
+    probe send "$main" 22 1 0 >/dev/null || true
+    wait_for "the program to end" not program_runs
+}
+
+case_start_minimised() {
+    program_start "$program_name" 7
+    wait_for "the application window" window_of_class TumblinApplication
+    local app
+    for ((i = 0; i < 50; i++)); do
+        app="$(probe windows | grep -E '^[0-9]+ TumblinApplication ')"
+        [[ "$app" == *" visible=1 iconic=1 "* ]] && break
+        sleep 0.1
+    done
+    [[ "$app" == *" visible=1 iconic=1 "* ]] || fail "not a minimised taskbar entry: $app"
+    ! main_window_line >/dev/null || fail "the main window shows: $(main_window_line)"
+    wait_for "the taskbar entry" taskbar_entry_shown
+    # The icon does not restore: the program was minimised, not hidden.
+    local x y
+    read -r x y < <(tray_icon_point)
+    xdotool mousemove "$x" "$y" click --repeat 2 --delay 80 1
+    sleep 1
+    ! main_window_line >/dev/null || fail "a double click on the icon restored the program"
+    # Its taskbar entry restores it, the window normal at its place.
+    read -r x y < <(probe taskbar | awk '$2 == "Button" && $3 == "visible=1" && $4 > 0 {
+        print $4 + int($6 / 2), $5 + int($7 / 2); exit }')
+    xdotool mousemove "$x" "$y" click 1
+    wait_for "the main window" main_window_line
+    [[ "$(main_field 4) $(main_field 5) $(main_field 6)" == "iconic=0 192 107" ]] ||
+        fail "restored as: $(main_window_line)"
+
+    # Set to run maximised: maximised, at the fitted size.
+    probe send "$(main_field 1)" 16 0 0 >/dev/null || true
+    wait_for "the first program to end" not window_of_class TumblinApplication
+    program_start "$program_name" 3
+    wait_for "the main window" main_window_line
+    [[ "$(main_field 9)" == client=337x121 ]] || fail "maximised: $(main_window_line)"
+}
+
+case_scaled() {
+    program_start "$program_name"
+    local width height origin_x origin_y
+    read -r width height origin_x origin_y < <(main_window_line |
+        awk '{ split($9, c, "[=x]"); split($10, o, "[=,]"); print c[2], c[3], o[2], o[3] }')
+    ((width > 337)) || fail "at 120 DPI the client area is still ${width} x ${height}"
+    # Every place in the same proportion as the client area's width to 337 (to a pixel's
+    # rounding): its height, the switch group's left edge and the hours field's top.
+    local checks
+    checks="$(children | awk -v w="$width" -v h="$height" -v x="$origin_x" -v y="$origin_y" '
+        function near(actual, designed) { d = actual - designed * w / 337; return d > -1.5 && d < 1.5 }
+        BEGIN { if (!near(h, 121)) print "height " h }
+        $2 == "TumblinPowerSwitch" && !near($4 - x, 239) { print "switch left " $4 - x }
+        $2 == "Edit" && !near($5 - y, 88) { print "field top " $5 - y }')"
+    [[ -z "$checks" ]] || fail "not in proportion to a client width of $width: $checks"
+}
+
+case="${1:?usage: desktop_test.sh CASE}"
+declare -F "case_$case" >/dev/null || { echo "no case $case" >&2; exit 2; }
+if [[ "$case" == scaled ]]; then
+    wine_desktop_start 120
+else
+    wine_desktop_start
+fi
+"case_$case"
+echo "PASS: $case"

@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# A throw-away Wine desktop for the Windows program's desktop tests: a virtual X display, a Wine
+# prefix of its own whose programs all run in one virtual desktop of 1024 x 768 (so that Wine's
+# own taskbar and notification area are there), and the program in a scratch folder with the
+# stand-in shutdown.exe beside it. Source it:
+#
+#   source win32/tests/wine_desktop.sh
+#   wine_desktop_start [DPI]       # display, prefix, desktop (at 96 DPI unless DPI says
+#                                  # otherwise); exports DISPLAY, WINEPREFIX, SCRATCH
+#   program_start NAME.EXE         # tumblin.exe copied to $SCRATCH/app/NAME.EXE and started
+#   probe windows|children H|focus|taskbar|hittest X Y   # window_probe.exe's answer
+#   (everything is stopped on exit)
+#
+# Needs TUMBLIN_EXE, WINDOW_PROBE, SHUTDOWN_RECORDER, TUMBLIN_WINE64, TUMBLIN_WINESERVER and
+# TUMBLIN_WINE_PREFIX (the run's template prefix, tests/wine/wine_prefix.sh).
+
+set -euo pipefail
+
+: "${TUMBLIN_WINE64:=/usr/lib/wine/wine64}"
+: "${TUMBLIN_WINESERVER:=/usr/lib/wine/wineserver}"
+
+wine_desktop_here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# shellcheck source=tests/wine/wine_prefix.sh
+source "$wine_desktop_here/../../tests/wine/wine_prefix.sh"
+
+wine_desktop_pids=()
+# No Mono or Gecko installers at boot, no menu entries written to the user's desktop.
+readonly wine_overrides="mscoree,mshtml=;winemenubuilder.exe=d"
+
+fail() {
+    echo "FAIL: $*" >&2
+    if [[ -n "${WINEPREFIX:-}" && -n "${DISPLAY:-}" ]]; then
+        probe windows 2>/dev/null | grep -v -E 'Default IME|WineDde|OleMainThread' >&2 || true
+        import -window root "$SCRATCH/failure.png" 2>/dev/null &&
+            echo "screenshot: $SCRATCH/failure.png (kept)" >&2 && WINE_DESKTOP_KEEP=1
+    fi
+    exit 1
+}
+
+wine_desktop_stop() {
+    if [[ -n "${WINEPREFIX:-}" ]]; then
+        WINEPREFIX="$WINEPREFIX" "$TUMBLIN_WINESERVER" -k 2>/dev/null || true
+    fi
+    local pid
+    for pid in "${wine_desktop_pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    wait 2>/dev/null || true
+    if [[ -n "${SCRATCH:-}" && -z "${WINE_DESKTOP_KEEP:-}" ]]; then
+        rm -rf "$SCRATCH"
+    fi
+}
+
+wine_desktop_start() {
+    SCRATCH="$(mktemp -d "${TMPDIR:-/tmp}/tumblin-wine.XXXXXX")"
+    export SCRATCH
+    trap wine_desktop_stop EXIT
+    # The run's template prefix (no crash dialog, no Wine shutdown command), and a copy of it of
+    # our own whose files are linked, not copied: Wine replaces the files it changes (the
+    # registry) rather than writing into them, and the registry files are our own anyway.
+    wine_template_ready "$TUMBLIN_WINE_PREFIX"
+    cp -al "$TUMBLIN_WINE_PREFIX" "$SCRATCH/prefix"
+    rm -f "$SCRATCH/prefix"/*.reg "$SCRATCH/prefix/.tumblin-template"
+    cp "$TUMBLIN_WINE_PREFIX"/*.reg "$SCRATCH/prefix/"
+    export WINEPREFIX="$SCRATCH/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="$wine_overrides"
+
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$SCRATCH/display" \
+        >"$SCRATCH/xvfb.log" 2>&1 &
+    wine_desktop_pids+=("$!")
+    local i
+    for ((i = 0; i < 100; i++)); do
+        [[ -s "$SCRATCH/display" ]] && break
+        sleep 0.1
+    done
+    [[ -s "$SCRATCH/display" ]] || fail "the virtual display did not start"
+    DISPLAY=":$(head -n 1 "$SCRATCH/display")"
+    export DISPLAY
+    # Output away from ctest's pipes, or ctest would wait for the server to end.
+    "$TUMBLIN_WINESERVER" -p >/dev/null 2>&1 </dev/null
+    # Every program of the prefix runs in the one virtual desktop.
+    "$TUMBLIN_WINE64" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Tumblin /f \
+        >/dev/null 2>&1 </dev/null
+    "$TUMBLIN_WINE64" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Tumblin /d 1024x768 /f \
+        >/dev/null 2>&1 </dev/null
+    if [[ -n "${1:-}" ]]; then
+        "$TUMBLIN_WINE64" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f \
+            >/dev/null 2>&1 </dev/null
+    fi
+    # The desktop with its taskbar and notification area. On a loaded machine Wine now and then
+    # loses a process it starts ("Internal error"): a desktop that does not come up is started
+    # again, up to three times.
+    local attempt explorer
+    for ((attempt = 0; attempt < 3; attempt++)); do
+        "$TUMBLIN_WINE64" explorer /desktop=Tumblin,1024x768 >>"$SCRATCH/explorer.log" 2>&1 \
+            </dev/null &
+        explorer=$!
+        wine_desktop_pids+=("$explorer")
+        for ((i = 0; i < 300; i++)); do
+            probe taskbar 2>/dev/null | grep -q . && return 0
+            # Gone without a desktop: start it again at once.
+            if ! kill -0 "$explorer" 2>/dev/null && ! probe taskbar 2>/dev/null | grep -q .; then
+                break
+            fi
+            sleep 0.1
+        done
+    done
+    fail "the Wine desktop's taskbar did not come up"
+}
+
+probe() {
+    "$TUMBLIN_WINE64" "$WINDOW_PROBE" "$@" 2>/dev/null | tr -d '\r'
+}
+
+# Starts tumblin.exe as $SCRATCH/app/NAME with the stand-in shutdown.exe beside it, and waits
+# until its main window is shown. Sets PROGRAM_PID. With a show state after the name (7 run
+# minimised, 3 maximised), it is started with that state, as a shortcut so set starts it, and the
+# caller waits for what it expects.
+program_start() {
+    local name="$1"
+    shift
+    mkdir -p "$SCRATCH/app"
+    cp "$TUMBLIN_EXE" "$SCRATCH/app/$name"
+    cp "$SHUTDOWN_RECORDER" "$SCRATCH/app/shutdown.exe"
+    if (($# > 0)); then
+        # The program keeps the launcher's output open: it goes to a file, not to a pipe.
+        (cd "$SCRATCH/app" && "$TUMBLIN_WINE64" "$WINDOW_PROBE" launch "$1" "$name" \
+            >"$SCRATCH/program.log" 2>&1 </dev/null)
+        return 0
+    fi
+    # Started again where Wine lost the process before it showed a window (see above).
+    local attempt i
+    for ((attempt = 0; attempt < 3; attempt++)); do
+        (cd "$SCRATCH/app" &&
+            exec "$TUMBLIN_WINE64" "$name" >>"$SCRATCH/program.log" 2>&1 </dev/null) &
+        PROGRAM_PID=$!
+        wine_desktop_pids+=("$PROGRAM_PID")
+        for ((i = 0; i < 300; i++)); do
+            main_window_line >/dev/null 2>&1 && return 0
+            kill -0 "$PROGRAM_PID" 2>/dev/null || break
+            sleep 0.1
+        done
+    done
+    fail "waited in vain for the main window"
+}
+
+# Runs COMMAND... every 0.1 s until it succeeds, for at most 30 s (Wine is slow to start programs
+# on a loaded machine); fails naming WHAT otherwise.
+wait_for() {
+    local what="$1" i
+    shift
+    for ((i = 0; i < 300; i++)); do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    fail "waited in vain for $what"
+}
+
+# The probe's line of the main window, while it is visible.
+main_window_line() {
+    probe windows | grep -E '^[0-9]+ TumblinMainWindow visible=1 '
+}
+
+# The handle of the top-level window of class CLASS.
+window_of_class() {
+    probe windows | awk -v class="$1" '$2 == class { print $1; exit }' | grep .
+}
