@@ -101,8 +101,11 @@ wine_desktop_start() {
         sleep 0.1
     done
     exec {lock_fd}>&-
-    # Output away from ctest's pipes, or ctest would wait for the server to end.
-    "$TUMBLIN_WINESERVER" -p >/dev/null 2>&1 </dev/null
+    # The prefix's server, persistent, with its output away from ctest's pipes (or ctest would
+    # wait for it to end); it is ended on exit, and also when this shell is killed (a test that
+    # runs out of time), by a watch of its own. The watch is started from a subshell so that it
+    # is no child of this shell, whose last "wait" would otherwise wait for it.
+    (wine_server_start "$WINEPREFIX" "$$")
     # Every program of the prefix runs in the one virtual desktop.
     "$TUMBLIN_WINE64" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Tumblin /f \
         >/dev/null 2>&1 </dev/null
