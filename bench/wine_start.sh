@@ -11,18 +11,18 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 starts=${1:-5}
 export TUMBLIN_EXE="$root/build-windows/win32/tumblin.exe"
-export WINDOW_PROBE="$root/build-windows/win32/tests/window_probe.exe"
-export SHUTDOWN_RECORDER="$root/build-windows/win32/tests/shutdown_recorder.exe"
+export WINDOW_PROBE="$root/build-windows/tests/wine/window_probe.exe"
+export SHUTDOWN_STAND_IN="$root/build-windows/platform/windows/tests/shutdown.exe"
 export TUMBLIN_WINE_PREFIX="$root/build-windows/wine/prefix"
 linux_program="$root/build/tumblin"
-for file in "$TUMBLIN_EXE" "$WINDOW_PROBE" "$SHUTDOWN_RECORDER" "$linux_program"; do
+for file in "$TUMBLIN_EXE" "$WINDOW_PROBE" "$SHUTDOWN_STAND_IN" "$linux_program"; do
     [[ -x "$file" || -f "$file" ]] || { echo "missing $file: build both presets first" >&2; exit 1; }
 done
-# shellcheck source=win32/tests/wine_desktop.sh
-source "$root/win32/tests/wine_desktop.sh"
+# shellcheck source=tests/wine/wine_desktop.sh
+source "$root/tests/wine/wine_desktop.sh"
 wine_desktop_start
-mkdir -p "$SCRATCH/app"
-cp "$TUMBLIN_EXE" "$SHUTDOWN_RECORDER" "$SCRATCH/app/"
+wine_app_folder_ready
+cp "$TUMBLIN_EXE" "$SCRATCH/app/"
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 

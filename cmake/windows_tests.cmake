@@ -47,29 +47,32 @@ function(tumblin_check_windows_executable target subsystem)
     set_tests_properties(wine.executable.${target} PROPERTIES TIMEOUT 120)
 endfunction()
 
-# tumblin_add_wine_desktop_test(NAME CASES case... [TIMEOUT seconds] [ENVIRONMENT var=value...])
-# Registers tests/wine/NAME_test.sh as desktop.NAME.CASE for each case (run with the case as its
-# argument), each on a virtual display of its own with Wine's virtual desktop in a prefix of its
-# own (tests/wine/wine_desktop.sh), so that they may run side by side. TUMBLIN_EXE names the
-# Windows program where the build has one.
-function(tumblin_add_wine_desktop_test name)
-    cmake_parse_arguments(PARSE_ARGV 1 desktop "" "TIMEOUT" "CASES;ENVIRONMENT")
+# What a desktop test of a Windows program needs to find (tests/wine/wine_desktop.sh): Wine, the
+# run's template prefix, the window probe and the stand-in shutdown.exe.
+set(TUMBLIN_WINE_DESKTOP_ENVIRONMENT
+    "TUMBLIN_WINE64=${TUMBLIN_WINE64}" "TUMBLIN_WINESERVER=${TUMBLIN_WINESERVER}"
+    "TUMBLIN_WINE_PREFIX=${TUMBLIN_WINE_PREFIX}"
+    "WINDOW_PROBE=$<TARGET_FILE:window_probe>"
+    "SHUTDOWN_STAND_IN=$<TARGET_FILE:stand_in_shutdown>")
+
+# tumblin_add_wine_desktop_test(SCRIPT NAME CASES case... [TIMEOUT seconds]
+#                               [ENVIRONMENT var=value...])
+# Registers the script SCRIPT as NAME.CASE for each case (run with the case as its argument),
+# each on a virtual display of its own with Wine's virtual desktop in a prefix of its own
+# (tests/wine/wine_desktop.sh), so that they may run side by side. TUMBLIN_EXE names the Windows
+# program where the build has one.
+function(tumblin_add_wine_desktop_test script name)
+    cmake_parse_arguments(PARSE_ARGV 2 desktop "" "TIMEOUT" "CASES;ENVIRONMENT")
     if(NOT desktop_TIMEOUT)
         set(desktop_TIMEOUT 120)
     endif()
-    set(environment
-        "TUMBLIN_WINE64=${TUMBLIN_WINE64}" "TUMBLIN_WINESERVER=${TUMBLIN_WINESERVER}"
-        "TUMBLIN_WINE_PREFIX=${TUMBLIN_WINE_PREFIX}"
-        "WINDOW_PROBE=$<TARGET_FILE:desktop_window_probe>"
-        "FAKE_SHUTDOWN=$<TARGET_FILE:stand_in_shutdown>"
-        ${desktop_ENVIRONMENT})
+    set(environment ${TUMBLIN_WINE_DESKTOP_ENVIRONMENT} ${desktop_ENVIRONMENT})
     if(TARGET tumblin)
         list(APPEND environment "TUMBLIN_EXE=$<TARGET_FILE:tumblin>")
     endif()
     foreach(case IN LISTS desktop_CASES)
-        add_test(NAME desktop.${name}.${case}
-                 COMMAND bash ${PROJECT_SOURCE_DIR}/tests/wine/${name}_test.sh ${case})
-        set_tests_properties(desktop.${name}.${case} PROPERTIES
+        add_test(NAME ${name}.${case} COMMAND bash ${script} ${case})
+        set_tests_properties(${name}.${case} PROPERTIES
             TIMEOUT ${desktop_TIMEOUT} LABELS "desktop;wine" ENVIRONMENT "${environment}")
     endforeach()
 endfunction()

@@ -1,5 +1,6 @@
 #include "clock_panel.hpp"
 
+#include "child_control.hpp"
 #include "shutdown_timer.hpp"
 #include "windows_text.hpp"
 
@@ -27,17 +28,9 @@ void frame(HDC dc, RECT r, int topLeft, int bottomRight) {
 ClockPanel::ClockPanel(HINSTANCE instance, HWND parent, RECT place, HFONT font,
                        ShutdownTimer& timer)
     : font_(font), timer_(timer) {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = &ClockPanel::procedure;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
-    windowClass.lpszClassName = kClassName;
-    RegisterClassExW(&windowClass);
     readSeparator();
-    window_ = CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS,
-                              place.left, place.top, place.right - place.left,
-                              place.bottom - place.top, parent, nullptr, instance, this);
+    window_ =
+        createChildControl(instance, parent, kClassName, &ClockPanel::procedure, 0, place, this);
 }
 
 void ClockPanel::readSeparator() {

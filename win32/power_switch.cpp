@@ -1,5 +1,6 @@
 #include "power_switch.hpp"
 
+#include "child_control.hpp"
 #include "glyph_off.xpm"
 #include "glyph_on.xpm"
 
@@ -23,17 +24,8 @@ PowerSwitch::PowerSwitch(HINSTANCE instance, HWND parent, RECT place,
                          std::function<void(bool)> toggled)
     : toggled_(std::move(toggled)), pictureOff_(pixelsOfXpm(glyph_off)),
       pictureOn_(pixelsOfXpm(glyph_on)), canvas_(createPixelBitmap(kPictureWidth, kPictureHeight)) {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = &PowerSwitch::procedure;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
-    windowClass.lpszClassName = kClassName;
-    RegisterClassExW(&windowClass);
-    window_ =
-        CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS,
-                        place.left, place.top, place.right - place.left, place.bottom - place.top,
-                        parent, nullptr, instance, this);
+    window_ = createChildControl(instance, parent, kClassName, &PowerSwitch::procedure, WS_TABSTOP,
+                                 place, this);
 }
 
 PowerSwitch::~PowerSwitch() {

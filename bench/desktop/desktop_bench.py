@@ -409,8 +409,7 @@ class Harness:
         config = os.path.join(home, "config")
         channels = os.path.join(config, "xfce4", "xfconf", "xfce-perchannel-xml")
         os.makedirs(channels)
-        with open(os.path.join(channels, "xfce4-panel.xml"), "w") as out:
-            out.write(XFCE_PANEL_CHANNEL)
+        shutil.copyfile(XFCE_PANEL_CHANNEL, os.path.join(channels, "xfce4-panel.xml"))
         if self.session.as_root:
             for root, dirs, _files in os.walk(home):
                 for name in dirs:
@@ -560,27 +559,9 @@ def descendants(pid):
 
 
 # xfce4-panel with only its notification area, whose StatusNotifierWatcher and host take the
-# items of the programs on its session bus.
-XFCE_PANEL_CHANNEL = """<?xml version="1.0" encoding="UTF-8"?>
-<channel name="xfce4-panel" version="1.0">
-  <property name="configver" type="int" value="2"/>
-  <property name="panels" type="array">
-    <value type="int" value="1"/>
-    <property name="panel-1" type="empty">
-      <property name="position" type="string" value="p=8;x=512;y=750"/>
-      <property name="length" type="uint" value="100"/>
-      <property name="position-locked" type="bool" value="true"/>
-      <property name="size" type="uint" value="26"/>
-      <property name="plugin-ids" type="array">
-        <value type="int" value="1"/>
-      </property>
-    </property>
-  </property>
-  <property name="plugins" type="empty">
-    <property name="plugin-1" type="string" value="systray"/>
-  </property>
-</channel>
-"""
+# items of the programs on its session bus: the tests' configuration of it.
+XFCE_PANEL_CHANNEL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                  "tests", "desktop", "xfce4-panel.xml")
 
 
 def task_counters(pid):

@@ -18,8 +18,8 @@
 #   scaled            at 120 DPI the layout grows in proportion to the window font
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-# shellcheck source=win32/tests/wine_desktop.sh
-source "$here/wine_desktop.sh"
+# shellcheck source=tests/wine/wine_desktop.sh
+source "$here/../../tests/wine/wine_desktop.sh"
 
 # The executable's name gives the application title: the stem before the first ".", the first
 # character as it is and the others in lower case.
@@ -334,12 +334,13 @@ case_minimise_restore() {
 case_alarm() {
     program_start "$program_name"
     # The stand-in records its calls: started by its full path (never by name, which could
-    # reach Wine's own), it writes its line. That the program's call reached it, and not Wine's,
-    # shows in its record below.
+    # reach Wine's own), it writes its lines; released beforehand, it ends at once. That the
+    # program's call reached it, and not Wine's, shows in its record below.
+    touch "$SCRATCH/app/shutdown.release"
     "$TUMBLIN_WINE64" "$SCRATCH/app/shutdown.exe" -check >/dev/null 2>&1
-    grep -q 'args=-check$' "$SCRATCH/app/shutdown.log" ||
+    [[ "$(shutdown_record | head -n 1)" == "argument -check" ]] ||
         fail "the stand-in shutdown.exe records nothing"
-    rm "$SCRATCH/app/shutdown.log"
+    rm "$SCRATCH/app/shutdown.record" "$SCRATCH/app/shutdown.release" "$SCRATCH/app/shutdown.ended"
 
     # The coming minute by the wall clock, or the one after when this one is nearly over, so
     # that typing is done before it starts; past 23:59 comes 00:00.
@@ -353,15 +354,16 @@ case_alarm() {
     expect_caption "Выключить"
     local i
     for ((i = 0; i < 1400; i++)); do
-        [[ -s "$SCRATCH/app/shutdown.log" ]] && break
+        [[ -s "$SCRATCH/app/shutdown.record" ]] && break
         sleep 0.1
     done
-    [[ -s "$SCRATCH/app/shutdown.log" ]] ||
+    [[ -s "$SCRATCH/app/shutdown.record" ]] ||
         fail "no shutdown.exe started by $((target / 60)):$((target % 60))"
-    # Hidden (show state 0 given through the start-up flags) and with -s, once.
+    # Hidden (show state 0 given through the start-up flags, 1 = STARTF_USESHOWWINDOW) and
+    # with -s, once.
     sleep 1.5
-    [[ "$(cat "$SCRATCH/app/shutdown.log")" == "show=0 flags=1 args=-s" ]] ||
-        fail "shutdown.exe was started as: $(cat "$SCRATCH/app/shutdown.log")"
+    [[ "$(shutdown_record)" == $'argument -s\nstart-up-flags 1\nshow-window 0' ]] ||
+        fail "shutdown.exe was started as: $(shutdown_record)"
 }
 
 # Whether the program's process is still there.
@@ -383,7 +385,7 @@ case_close_armed() {
     wait_for "the program to end" not program_runs
     wait_for "the icon to leave the notification area" not window_of_class TumblinTrayIcon
     sleep 1
-    [[ ! -e "$SCRATCH/app/shutdown.log" ]] || fail "closing started: $(cat "$SCRATCH/app/shutdown.log")"
+    [[ ! -e "$SCRATCH/app/shutdown.record" ]] || fail "closing started: $(shutdown_record)"
 }
 
 case_session_end() {

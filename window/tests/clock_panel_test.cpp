@@ -182,6 +182,16 @@ public:
         return timer.tick([this](FaceRedraw redraw) { panel->redraw(redraw); });
     }
 
+    // The window covered in the scribble colour and the paints so far forgotten, then one tick
+    // at `time`: what is not scribble afterwards is what the tick drew, and the recorder holds
+    // what it asked to have painted.
+    void tickOverScribbleAt(const QString& time) {
+        scribble();
+        recorder.regions.clear();
+        now = at(time);
+        tick();
+    }
+
     TimeOfDay now;
     std::string separator;
     tumblin::testing::FakeShutdownRequest powerOff;
@@ -409,11 +419,7 @@ private slots:
         QFETCH(QString, cells);
         Face face(before);
         const QImage old = face.pixels();
-        face.scribble();
-        face.recorder.regions.clear();
-
-        face.now = at(after);
-        face.tick();
+        face.tickOverScribbleAt(after);
         // The tick draws at once: nothing waits in the event loop.
         const QImage drawn = face.pixels();
         const QRegion expected = face.cells(cells);
@@ -475,11 +481,7 @@ private slots:
                  "the digits of the narrow font do not reach beyond their cells");
         QVERIFY2(metrics.tightBoundingRect(QStringLiteral("W")).width() > cellWidth + 4,
                  "the separator does not reach into the cells beside it");
-        face.scribble();
-        face.recorder.regions.clear();
-
-        face.now = at(after);
-        face.tick();
+        face.tickOverScribbleAt(after);
         const QImage drawn = face.pixels();
         const QRegion expected = face.cells(cells);
         QCOMPARE(face.recorder.regions.size(), drawnWithoutRepaint() ? 0 : 1);
@@ -511,11 +513,7 @@ private slots:
         QFETCH(QString, after);
         QFETCH(QString, text);
         Face face(before);
-        face.scribble();
-        face.recorder.regions.clear();
-
-        face.now = at(after);
-        face.tick();
+        face.tickOverScribbleAt(after);
         QCOMPARE(face.recorder.regions.size(), 1);
         QCOMPARE(face.recorder.regions.front(), QRegion(face.panel->rect()));
         const QString fault = face.faultsShowing(face.pixels(), text);

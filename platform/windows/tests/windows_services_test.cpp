@@ -240,7 +240,7 @@ TEST_F(PowerOffRequest, StartsShutdownDashSHiddenAndDoesNotWaitForIt) {
     tumblin::makeSystemShutdownRequest()->requestPowerOff();
     const std::optional<std::string> record = awaitFile(folder_ + "shutdown.record");
     ASSERT_TRUE(record) << "the stand-in shutdown.exe never started";
-    EXPECT_EQ(*record, "argument -s\nuses-show-window 1\nshow-window 0\n");
+    EXPECT_EQ(*record, "argument -s\nstart-up-flags 1\nshow-window 0\n");
     // The stand-in is still waiting for its release: the request did not wait for it to end.
     EXPECT_FALSE(fileExists(folder_ + "shutdown.ended"));
 }

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # run_in_desktop.sh PROGRAM [ARGUMENT...]: runs a Windows test program in a Wine desktop of its
-# own (win32/tests/wine_desktop.sh), for tests that need real windows; its status is the
+# own (tests/wine/wine_desktop.sh), for tests that need real windows; its status is the
 # program's.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-# shellcheck source=win32/tests/wine_desktop.sh
+# shellcheck source=tests/wine/wine_desktop.sh
 source "$here/wine_desktop.sh"
 # Listing the tests needs no desktop.
 if [[ " $* " == *" --gtest_list_tests "* ]]; then
