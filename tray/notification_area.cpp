@@ -56,8 +56,11 @@ NotificationArea::NotificationArea(const QIcon& firstIcon, const QList<QIcon>& i
 NotificationArea::~NotificationArea() {
     // They leave their notification areas now, while the main window still exists.
     animation_->stop();
-    disconnect(native_, nullptr, this, nullptr);
-    delete native_;
+    if (native_ != nullptr) {
+        // Its thread stops as it goes, with no animation to hand back any more.
+        disconnect(native_, nullptr, this, nullptr);
+        delete native_;
+    }
     delete embedded_;
     delete item_;
 }
