@@ -5,6 +5,7 @@
 
 #include <QDBusConnection>
 #include <QGuiApplication>
+#include <QTimer>
 
 // On Linux a notification area takes the icon in one of two ways:
 // - as a small X11 window embedded in the system tray (XEmbed, the freedesktop System Tray
@@ -27,30 +28,63 @@
 //
 // On X11 (Qt's xcb platform) the embedded window is our own XEmbedTrayIcon instead, which shows
 // a picture with one request to the X server where QSystemTrayIcon repaints a widget; it never
-// turns into an item, so it docks whenever no host shows the item. Elsewhere (Wayland, where
-// only the item can show) QSystemTrayIcon keeps the part.
+// turns into an item, so it docks whenever no host shows the item; while a tray shows it, it
+// shows the new pictures from a thread of its own and the timer here rests. Elsewhere (Wayland,
+// where only the item can show) QSystemTrayIcon keeps the part.
 
 namespace tumblin {
 
 NotificationArea::NotificationArea(const QIcon& firstIcon, const QList<QIcon>& icons,
                                    const QList<QImage>& pictures, QObject* parent)
-    : QObject(parent), firstIcon_(firstIcon), icons_(icons) {
+    : QObject(parent), firstIcon_(firstIcon), icons_(icons), order_(static_cast<int>(icons.size())),
+      animation_(new QTimer(this)) {
     const QImage firstPicture = firstIcon.pixmap(firstIcon.actualSize(QSize(32, 32))).toImage();
-    native_ = XEmbedTrayIcon::create(firstPicture, pictures, this);
+    native_ = XEmbedTrayIcon::create(firstPicture, pictures, order_, this);
     if (native_ != nullptr) {
         connect(native_, &XEmbedTrayIcon::doubleClicked, this, &NotificationArea::restoreRequested);
+        connect(native_, &XEmbedTrayIcon::animatesItselfChanged, this,
+                &NotificationArea::nativeAnimatesItself);
     }
     item_ = new StatusNotifierItem(firstPicture, pictures, QDBusConnection::sessionBus(), this);
     connect(item_, &StatusNotifierItem::activated, this, &NotificationArea::activated);
     connect(item_, &StatusNotifierItem::stateChanged, this, &NotificationArea::chooseIcon);
+    connect(animation_, &QTimer::timeout, this, &NotificationArea::animate);
+    animation_->start(TrayAnimation::kFrameInterval);
     chooseIcon();
 }
 
 NotificationArea::~NotificationArea() {
     // They leave their notification areas now, while the main window still exists.
-    delete native_;
+    animation_->stop();
+    if (native_ != nullptr) {
+        // Its thread stops as it goes, with no animation to hand back any more.
+        disconnect(native_, nullptr, this, nullptr);
+        delete native_;
+    }
     delete embedded_;
     delete item_;
+}
+
+void NotificationArea::animate() {
+    showPicture(order_.advance());
+}
+
+void NotificationArea::nativeAnimatesItself(bool itself) {
+    if (itself) {
+        animation_->stop();
+        return;
+    }
+    // The animation goes on from where the window's thread left it; the item shows that
+    // picture from now on, not the one it had when the thread took over.
+    shownIndex_ = order_.shown();
+    if (shownIndex_ >= 0) {
+        item_->showPicture(shownIndex_);
+    }
+    animation_->start(TrayAnimation::kFrameInterval);
+}
+
+qsizetype NotificationArea::shownPicture() const {
+    return native_ != nullptr && native_->animatesItself() ? native_->shownPicture() : shownIndex_;
 }
 
 void NotificationArea::showPicture(qsizetype index) {

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "tray_animation.hpp"
+
 #include <QIcon>
 #include <QImage>
 #include <QList>
 #include <QObject>
 #include <QSystemTrayIcon>
+
+class QTimer;
 
 namespace tumblin {
 
@@ -13,8 +17,9 @@ class XEmbedTrayIcon;
 
 // The icon in the notification area, in whichever form the desktop's notification area takes
 // it (an embedded X11 window or a StatusNotifierItem, notification_area.cpp says how it
-// chooses); it shows one picture at a time and reports the user's request to bring the hidden
-// window back.
+// chooses); it shows the main icon at first, then the turning ball in the order and at the pace
+// of TrayAnimation (from the event loop's start), and reports the user's request to bring the
+// hidden window back.
 class NotificationArea : public QObject {
     Q_OBJECT
 public:
@@ -24,8 +29,8 @@ public:
                      const QList<QImage>& pictures, QObject* parent = nullptr);
     ~NotificationArea() override;
 
-    // Shows picture `index` of the animation.
-    void showPicture(qsizetype index);
+    // The picture shown, -1 while the first icon shows.
+    [[nodiscard]] qsizetype shownPicture() const;
 
     // Whether a notification area shows the icon now, so that a hidden window can be brought
     // back through it. Asks nothing of other processes that could keep the caller waiting.
@@ -39,6 +44,9 @@ signals:
     void activated();
 
 private:
+    void animate();
+    void showPicture(qsizetype index);
+    void nativeAnimatesItself(bool itself);
     void embeddedActivated(QSystemTrayIcon::ActivationReason reason);
     void makeEmbeddedIcon();
     void chooseIcon();
@@ -47,7 +55,10 @@ private:
 
     const QIcon firstIcon_;
     const QList<QIcon> icons_;
-    // The picture shown; -1 while the first icon shows.
+    TrayAnimation order_;
+    // The new pictures' timer, stopped while the embedded window shows them itself.
+    QTimer* animation_;
+    // The picture shown by the timer's steps; -1 while the first icon shows.
     qsizetype shownIndex_ = -1;
     // On X11, our own window in the XEmbed tray; Qt's icon is made only where this is not.
     XEmbedTrayIcon* native_ = nullptr;

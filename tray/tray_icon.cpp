@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QPixmap>
-#include <QTimer>
 #include <QWidget>
 
 namespace tumblin {
@@ -27,30 +26,21 @@ TrayIcon::TrayIcon(QWidget* mainWindow) : TrayIcon(mainWindow, trayPictures()) {
 
 TrayIcon::TrayIcon(QWidget* mainWindow, const QList<QImage>& pictures)
     : QObject(mainWindow), pictureIcons_(iconsOf(pictures)),
-      order_(static_cast<int>(pictureIcons_.size())),
       notificationArea_(
           new NotificationArea(QApplication::windowIcon(), pictureIcons_, pictures, this)),
       hideToTray_(new HideToTray(
           *mainWindow, [area = notificationArea_] { return area->present(); }, this,
-          HideToTray::platformMinimise())),
-      animation_(new QTimer(this)) {
+          HideToTray::platformMinimise())) {
     connect(notificationArea_, &NotificationArea::restoreRequested, hideToTray_,
             &HideToTray::restore);
     connect(notificationArea_, &NotificationArea::activated, hideToTray_, &HideToTray::bringBack);
-    connect(animation_, &QTimer::timeout, this, &TrayIcon::animate);
-    animation_->start(TrayAnimation::kFrameInterval);
 }
 
 TrayIcon::~TrayIcon() {
-    // Taken down in this order while the main window still exists: the minimise hook, the
-    // animation, and last the icon, which leaves the notification area.
+    // Taken down in this order while the main window still exists: the minimise hook, and last
+    // the icon, which leaves the notification area.
     delete hideToTray_;
-    delete animation_;
     delete notificationArea_;
-}
-
-void TrayIcon::animate() {
-    notificationArea_->showPicture(order_.advance());
 }
 
 } // namespace tumblin

@@ -1,13 +1,10 @@
 #pragma once
 
-#include "tray_animation.hpp"
-
 #include <QIcon>
 #include <QImage>
 #include <QList>
 #include <QObject>
 
-class QTimer;
 class QWidget;
 
 namespace tumblin {
@@ -31,14 +28,11 @@ public:
 
 private:
     TrayIcon(QWidget* mainWindow, const QList<QImage>& pictures);
-    void animate();
 
     // The pictures of the ball, made once, at start.
     const QList<QIcon> pictureIcons_;
-    TrayAnimation order_;
     NotificationArea* notificationArea_;
     HideToTray* hideToTray_;
-    QTimer* animation_;
 };
 
 } // namespace tumblin

@@ -128,7 +128,7 @@ struct XEmbedTrayIcon::Uploaded {
 };
 
 XEmbedTrayIcon* XEmbedTrayIcon::create(const QImage& firstPicture, const QList<QImage>& pictures,
-                                       QObject* parent) {
+                                       TrayAnimation& order, QObject* parent) {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
         return nullptr;
     }
@@ -145,14 +145,17 @@ XEmbedTrayIcon* XEmbedTrayIcon::create(const QImage& firstPicture, const QList<Q
         !serverTakesImagesOf(setup, 1)) {
         return nullptr;
     }
-    return new XEmbedTrayIcon(connection, number, firstPicture, pictures, parent);
+    return new XEmbedTrayIcon(connection, number, firstPicture, pictures, order, parent);
 }
 
 XEmbedTrayIcon::XEmbedTrayIcon(xcb_connection_t* connection, int screenNumber,
                                const QImage& firstPicture, const QList<QImage>& pictures,
-                               QObject* parent)
+                               TrayAnimation& order, QObject* parent)
     : QObject(parent), connection_(connection), screenNumber_(screenNumber),
-      atoms_(std::make_unique<Atoms>()) {
+      atoms_(std::make_unique<Atoms>()), order_(order), pump_(frameClock_, [this](int picture) {
+          current_ = picture + 1;
+          draw();
+      }) {
     xcb_screen_t* screen = tumblin::screenNumber(connection_, screenNumber_);
     root_ = screen->root;
     rootVisual_ = screen->root_visual;
@@ -180,6 +183,8 @@ XEmbedTrayIcon::XEmbedTrayIcon(xcb_connection_t* connection, int screenNumber,
 
 XEmbedTrayIcon::~XEmbedTrayIcon() {
     QCoreApplication::instance()->removeNativeEventFilter(this);
+    // Stopped here, unannounced: nobody is to take the animation over any more.
+    pump_.stop();
     undock();
     xcb_flush(connection_);
 }
@@ -208,11 +213,38 @@ void XEmbedTrayIcon::setShown(bool shown) {
     xcb_flush(connection_);
 }
 
+void XEmbedTrayIcon::updateAnimation() {
+    const bool wanted = shown_ && embedded() && uploaded_ && !uploaded_->pictures.empty();
+    if (wanted == pump_.running()) {
+        return;
+    }
+    if (wanted) {
+        pump_.start(order_);
+    } else {
+        pump_.stop();
+    }
+    emit animatesItselfChanged(wanted);
+}
+
+void XEmbedTrayIcon::stopAnimation() {
+    if (pump_.running()) {
+        pump_.stop();
+        emit animatesItselfChanged(false);
+    }
+}
+
+qsizetype XEmbedTrayIcon::shownPicture() const {
+    return pump_.running() ? pump_.shown() : current_ - 1;
+}
+
 bool XEmbedTrayIcon::embedded() const {
     return window_ != 0 && reparented_ && mapped_;
 }
 
 void XEmbedTrayIcon::showPicture(qsizetype index) {
+    if (pump_.running()) {
+        return;
+    }
     current_ = index + 1;
     draw();
 }
@@ -335,6 +367,7 @@ void XEmbedTrayIcon::createWindow(std::uint32_t visual, std::uint8_t depth) {
 }
 
 void XEmbedTrayIcon::undock() {
+    stopAnimation();
     releasePictures();
     if (gc_ != 0) {
         xcb_free_gc(connection_, gc_);
@@ -496,6 +529,7 @@ bool XEmbedTrayIcon::nativeEventFilter(const QByteArray& eventType, void* messag
             return false;
         }
         if (expose->count == 0) {
+            const std::unique_lock paused = pump_.pause();
             draw();
         }
         return true;
@@ -515,6 +549,7 @@ bool XEmbedTrayIcon::nativeEventFilter(const QByteArray& eventType, void* messag
         }
         const QSize size(configure->width, configure->height);
         if (size != windowSize_) {
+            const std::unique_lock paused = pump_.pause();
             windowSize_ = size;
             uploadPictures();
             xcb_clear_area(connection_, 0, window_, 0, 0, 0, 0);
@@ -528,6 +563,7 @@ bool XEmbedTrayIcon::nativeEventFilter(const QByteArray& eventType, void* messag
             return false;
         }
         reparented_ = reparent->parent != root_;
+        updateAnimation();
         if (!reparented_) {
             // Given back to the root by a tray that ended: it must not show there.
             undock();
@@ -543,6 +579,7 @@ bool XEmbedTrayIcon::nativeEventFilter(const QByteArray& eventType, void* messag
             return false;
         }
         mapped_ = (event->response_type & ~0x80) == XCB_MAP_NOTIFY;
+        updateAnimation();
         return true;
     }
     case XCB_DESTROY_NOTIFY: {

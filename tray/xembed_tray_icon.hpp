@@ -1,5 +1,8 @@
 #pragma once
 
+#include "tray_animation.hpp"
+#include "tray_frame_pump.hpp"
+
 #include <QAbstractNativeEventFilter>
 #include <QImage>
 #include <QList>
@@ -26,18 +29,34 @@ namespace tumblin {
 // the window takes the tray's background and draws through a one-bit mask. On a screen of more
 // device pixels than pixels the pictures are enlarged by the largest whole factor that fits the
 // window, by nearest neighbour.
+//
+// While a tray shows it, the icon shows the animation's new pictures itself, from a thread of
+// its own (TrayFramePump): a new picture then wakes neither the GUI thread nor its event loop.
+// The thread's requests go on Qt's connection, as those of a GL driver's render thread do
+// (libxcb serialises requests from any thread); the GUI thread pauses the thread while it
+// draws or changes the pictures, and stops it before the window, its GC or its pictures go
+// away.
 class XEmbedTrayIcon final : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
 public:
     // The icon on Qt's xcb connection, not yet shown, or nullptr where the platform is not xcb or
     // the X server keeps its images in a layout this code does not write. `firstPicture` shows
-    // until the first showPicture(); `pictures` are the animation's.
+    // until the first showPicture(); `pictures` are the animation's, in the order of `order`,
+    // which the icon advances itself while it animates itself (animatesItself()).
     static XEmbedTrayIcon* create(const QImage& firstPicture, const QList<QImage>& pictures,
-                                  QObject* parent = nullptr);
+                                  TrayAnimation& order, QObject* parent = nullptr);
     ~XEmbedTrayIcon() override;
 
-    // Shows picture `index` of the animation, -1 for the first picture.
+    // Shows picture `index` of the animation, -1 for the first picture; nothing while the icon
+    // animates itself.
     void showPicture(qsizetype index);
+    // The picture shown, -1 for the first picture.
+    [[nodiscard]] qsizetype shownPicture() const;
+    // Whether the icon's own thread shows the new pictures now; the animation is then the
+    // thread's. animatesItselfChanged() tells when this changes.
+    [[nodiscard]] bool animatesItself() const { return pump_.running(); }
+    // The icon's thread, for measuring its step.
+    [[nodiscard]] TrayFramePump& framePump() { return pump_; }
     // Docks with the tray (or waits for one), or leaves it.
     void setShown(bool shown);
     [[nodiscard]] bool shown() const { return shown_; }
@@ -49,13 +68,19 @@ public:
 signals:
     // A double click of the left button on the icon.
     void doubleClicked();
+    // animatesItself() changed; emitted after the thread started, or after it ended.
+    void animatesItselfChanged(bool itself);
 
 private:
     struct Atoms;
     struct Uploaded;
 
     XEmbedTrayIcon(xcb_connection_t* connection, int screenNumber, const QImage& firstPicture,
-                   const QList<QImage>& pictures, QObject* parent);
+                   const QList<QImage>& pictures, TrayAnimation& order, QObject* parent);
+    // Starts or stops the icon's thread to match whether a tray shows the icon.
+    void updateAnimation();
+    // Stops the icon's thread before the GUI thread changes what it draws with.
+    void stopAnimation();
     void watchRoot();
     void dock();
     void undock();
@@ -85,9 +110,14 @@ private:
     bool mapped_ = false;
     QSize windowSize_;
     std::unique_ptr<Uploaded> uploaded_;
-    // Index into sources_ of the picture shown, and the mask the GC clips to now.
+    // Index into sources_ of the picture shown, and the mask the GC clips to now; while the
+    // icon's thread runs, these, the GC and the pictures are used only with it paused.
     qsizetype current_ = 0;
     std::uint32_t clipMask_ = 0;
+
+    TrayAnimation& order_;
+    SteadyFrameClock frameClock_;
+    TrayFramePump pump_;
 
     // The last left press, for the double click.
     std::uint32_t lastPressTime_ = 0;

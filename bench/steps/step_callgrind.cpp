@@ -4,7 +4,9 @@
 //
 //   step_callgrind STEP [COUNT]
 //     clock_tick   a clock tick in which only the second changed
-//     tray_frame   one step of the tray icon's animation (its 100 ms timer)
+//     tray_frame   one step of the tray icon's animation: on an XEmbed tray the step that the
+//                  icon's own thread takes at each deadline (run here on the main thread, the
+//                  thread stopped), elsewhere the 100 ms timer's
 //
 // The window is the real one, shown on the current platform (the virtual display in bench/run),
 // with the program's style and fonts. Prints one JSON object: what was counted, or why not.
@@ -18,6 +20,7 @@
 #include "shutdown_request.hpp"
 #include "shutdown_timer.hpp"
 #include "time_separator.hpp"
+#include "xembed_tray_icon.hpp"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -67,6 +70,15 @@ Prepared secondOnlyTick(MainWindow& form) {
 }
 
 Prepared trayFrame(MainWindow& form) {
+    auto* native = form.findChild<XEmbedTrayIcon*>();
+    if (native != nullptr && native->embedded()) {
+        if (!native->animatesItself()) {
+            return {{}, "the icon in the XEmbed tray does not show its pictures from its thread"};
+        }
+        TrayFramePump& pump = native->framePump();
+        pump.stop();
+        return {[&pump] { pump.step(); }, {}};
+    }
     constexpr int kFrameIntervalMs = 100;
     QList<bench::PeriodicTimer> timers = bench::timersWithInterval(&form, kFrameIntervalMs);
     timers += bench::timersWithInterval(qApp, kFrameIntervalMs);

@@ -23,6 +23,8 @@
 # (the program's timers would stall on a monotonic clock set back), and --rate may speed it up.
 
 sim_clock_lib=${system_libdir:?source session.sh first}/faketime/libfaketimeMT.so.1
+# Preloaded ahead of libfaketime: ppoll() timeouts (Qt's event loop) follow the clock's rate.
+: "${SIM_CLOCK_PPOLL:=$desktop_here/../../build/tests/desktop/libsim_clock_ppoll.so}"
 
 sim_clock_start() {
     local rate=1 fake_monotonic=0
@@ -38,6 +40,7 @@ sim_clock_start() {
         shift
     done
     [[ -r "$sim_clock_lib" ]] || fail "libfaketime is not installed ($sim_clock_lib)"
+    [[ -r "$SIM_CLOCK_PPOLL" ]] || fail "the ppoll() shim is not built ($SIM_CLOCK_PPOLL)"
     sim_rate=$rate
     sim_file="$DESKTOP_DIR/faketime.rc"
     local start_ms now_ms
@@ -46,7 +49,8 @@ sim_clock_start() {
     sim_offset_ms=$((start_ms - now_ms))
     sim_clock_write
     # Fractions in the file are read by the C library's strtod, in the program's locale.
-    SIM_ENV=(env LC_NUMERIC=C LD_PRELOAD="$sim_clock_lib" FAKETIME_TIMESTAMP_FILE="$sim_file"
+    SIM_ENV=(env LC_NUMERIC=C LD_PRELOAD="$SIM_CLOCK_PPOLL:$sim_clock_lib"
+        FAKETIME_TIMESTAMP_FILE="$sim_file"
         FAKETIME_NO_CACHE=1
         # AddressSanitizer wants to be the first preloaded library; libfaketime is.
         ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
@@ -89,6 +93,8 @@ sim_clock_confirm() {
 sim_clock_confirm_process() {
     grep -q "${sim_clock_lib##*/}" "/proc/$1/maps" 2>/dev/null ||
         fail "process $1 runs without libfaketime, on the real clock"
+    grep -q "${SIM_CLOCK_PPOLL##*/}" "/proc/$1/maps" 2>/dev/null ||
+        fail "process $1 runs without the ppoll() shim: its timers would not follow the clock"
     tr '\0' '\n' <"/proc/$1/environ" | grep -qxF "FAKETIME_TIMESTAMP_FILE=$sim_file" ||
         fail "process $1 is not on the simulated clock's setting"
 }
