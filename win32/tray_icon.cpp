@@ -101,12 +101,17 @@ bool TrayIcon::shellIsVersion5OrLater() {
     return *shellVersion5_;
 }
 
-void TrayIcon::add() {
-    const bool version5 = shellIsVersion5OrLater();
+NOTIFYICONDATAA TrayIcon::recordFor(bool version5) const {
     NOTIFYICONDATAA record{};
     record.cbSize = version5 ? kRecordSizeVersion5 : kRecordSizeOlder;
     record.hWnd = window_;
     record.uID = kIconId;
+    return record;
+}
+
+void TrayIcon::add() {
+    const bool version5 = shellIsVersion5OrLater();
+    NOTIFYICONDATAA record = recordFor(version5);
     record.uFlags = kFlagsOnAdd;
     record.uCallbackMessage = kCallbackMessage;
     record.hIcon = current_;
@@ -119,10 +124,7 @@ void TrayIcon::add() {
 }
 
 void TrayIcon::modify() {
-    NOTIFYICONDATAA record{};
-    record.cbSize = shellIsVersion5OrLater() ? kRecordSizeVersion5 : kRecordSizeOlder;
-    record.hWnd = window_;
-    record.uID = kIconId;
+    NOTIFYICONDATAA record = recordFor(shellIsVersion5OrLater());
     record.uFlags = kFlagsOnChange;
     record.uCallbackMessage = kCallbackMessage;
     record.hIcon = current_;
@@ -130,10 +132,7 @@ void TrayIcon::modify() {
 }
 
 void TrayIcon::remove() {
-    NOTIFYICONDATAA record{};
-    record.cbSize = shellIsVersion5OrLater() ? kRecordSizeVersion5 : kRecordSizeOlder;
-    record.hWnd = window_;
-    record.uID = kIconId;
+    NOTIFYICONDATAA record = recordFor(shellIsVersion5OrLater());
     shell_.notifyIcon(NIM_DELETE, &record);
 }
 

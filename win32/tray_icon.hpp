@@ -44,6 +44,8 @@ private:
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     bool seeApplicationMessage(UINT message, WPARAM wParam);
     void step();
+    // The record that names this icon: its size for the shell's version, the window and the id.
+    [[nodiscard]] NOTIFYICONDATAA recordFor(bool version5) const;
     void add();
     void remove();
     void modify();
