@@ -569,9 +569,11 @@ private slots:
         face.now = at(text);
         face.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&face.window));
-        QCoreApplication::processEvents();
-        const QString fault = face.faultsShowing(face.pixels(), text);
-        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        // On X11 the server's expose, and so the paint, may come after the window counts as
+        // exposed; no tick runs meanwhile, so only that paint can change what shows.
+        QString fault;
+        QTRY_VERIFY2_WITH_TIMEOUT((fault = face.faultsShowing(face.pixels(), text)).isEmpty(),
+                                  qPrintable(fault), 5000);
     }
 
     void separatorIsTakenAgainWhenTheLocaleChanges() {
