@@ -1,10 +1,12 @@
 #include "notification_area.hpp"
 
+#include "prepared_picture_icon.hpp"
 #include "status_notifier_item.hpp"
 #include "xembed_tray_icon.hpp"
 
 #include <QDBusConnection>
 #include <QGuiApplication>
+#include <QPixmap>
 #include <QTimer>
 
 // On Linux a notification area takes the icon in one of two ways:
@@ -34,10 +36,10 @@
 
 namespace tumblin {
 
-NotificationArea::NotificationArea(const QIcon& firstIcon, const QList<QIcon>& icons,
-                                   const QList<QImage>& pictures, QObject* parent)
-    : QObject(parent), firstIcon_(firstIcon), icons_(icons), order_(static_cast<int>(icons.size())),
-      animation_(new QTimer(this)) {
+NotificationArea::NotificationArea(const QIcon& firstIcon, const QList<QImage>& pictures,
+                                   QObject* parent)
+    : QObject(parent), firstIcon_(firstIcon), pictures_(pictures),
+      order_(static_cast<int>(pictures.size())), animation_(new QTimer(this)) {
     const QImage firstPicture = firstIcon.pixmap(firstIcon.actualSize(QSize(32, 32))).toImage();
     native_ = XEmbedTrayIcon::create(firstPicture, pictures, order_, this);
     if (native_ != nullptr) {
@@ -83,10 +85,6 @@ void NotificationArea::nativeAnimatesItself(bool itself) {
     animation_->start(TrayAnimation::kFrameInterval);
 }
 
-qsizetype NotificationArea::shownPicture() const {
-    return native_ != nullptr && native_->animatesItself() ? native_->shownPicture() : shownIndex_;
-}
-
 void NotificationArea::showPicture(qsizetype index) {
     shownIndex_ = index;
     if (native_ != nullptr) {
@@ -106,6 +104,10 @@ bool NotificationArea::present() const {
 }
 
 void NotificationArea::makeEmbeddedIcon() {
+    icons_.reserve(pictures_.size());
+    for (const QImage& picture : pictures_) {
+        icons_.append(preparedPictureIcon(QPixmap::fromImage(picture)));
+    }
     embedded_ = new QSystemTrayIcon(shownIcon(), this);
     connect(embedded_, &QSystemTrayIcon::activated, this, &NotificationArea::embeddedActivated);
 }

@@ -23,14 +23,10 @@ class XEmbedTrayIcon;
 class NotificationArea : public QObject {
     Q_OBJECT
 public:
-    // Adds the icon at once, showing `firstIcon`; `icons` are the animation's pictures and
-    // `pictures` the same as images.
-    NotificationArea(const QIcon& firstIcon, const QList<QIcon>& icons,
-                     const QList<QImage>& pictures, QObject* parent = nullptr);
+    // Adds the icon at once, showing `firstIcon`; `pictures` are the animation's pictures.
+    NotificationArea(const QIcon& firstIcon, const QList<QImage>& pictures,
+                     QObject* parent = nullptr);
     ~NotificationArea() override;
-
-    // The picture shown, -1 while the first icon shows.
-    [[nodiscard]] qsizetype shownPicture() const;
 
     // Whether a notification area shows the icon now, so that a hidden window can be brought
     // back through it. Asks nothing of other processes that could keep the caller waiting.
@@ -54,7 +50,9 @@ private:
     [[nodiscard]] const QIcon& shownIcon() const;
 
     const QIcon firstIcon_;
-    const QList<QIcon> icons_;
+    const QList<QImage> pictures_;
+    // The pictures as icons for Qt's icon, made with it: our own window and the item need none.
+    QList<QIcon> icons_;
     TrayAnimation order_;
     // The new pictures' timer, stopped while the embedded window shows them itself.
     QTimer* animation_;

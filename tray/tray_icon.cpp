@@ -2,32 +2,18 @@
 
 #include "hide_to_tray.hpp"
 #include "notification_area.hpp"
-#include "prepared_picture_icon.hpp"
 #include "tray_pictures.hpp"
 
 #include <QApplication>
-#include <QPixmap>
 #include <QWidget>
 
 namespace tumblin {
 
-namespace {
-QList<QIcon> iconsOf(const QList<QImage>& pictures) {
-    QList<QIcon> icons;
-    icons.reserve(pictures.size());
-    for (const QImage& picture : pictures) {
-        icons.append(preparedPictureIcon(QPixmap::fromImage(picture)));
-    }
-    return icons;
-}
-} // namespace
-
 TrayIcon::TrayIcon(QWidget* mainWindow) : TrayIcon(mainWindow, trayPictures()) {}
 
 TrayIcon::TrayIcon(QWidget* mainWindow, const QList<QImage>& pictures)
-    : QObject(mainWindow), pictureIcons_(iconsOf(pictures)),
-      notificationArea_(
-          new NotificationArea(QApplication::windowIcon(), pictureIcons_, pictures, this)),
+    : QObject(mainWindow),
+      notificationArea_(new NotificationArea(QApplication::windowIcon(), pictures, this)),
       hideToTray_(new HideToTray(
           *mainWindow, [area = notificationArea_] { return area->present(); }, this,
           HideToTray::platformMinimise())) {

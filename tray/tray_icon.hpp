@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QIcon>
 #include <QImage>
 #include <QList>
 #include <QObject>
@@ -29,8 +28,6 @@ public:
 private:
     TrayIcon(QWidget* mainWindow, const QList<QImage>& pictures);
 
-    // The pictures of the ball, made once, at start.
-    const QList<QIcon> pictureIcons_;
     NotificationArea* notificationArea_;
     HideToTray* hideToTray_;
 };

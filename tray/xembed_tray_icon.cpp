@@ -233,10 +233,6 @@ void XEmbedTrayIcon::stopAnimation() {
     }
 }
 
-qsizetype XEmbedTrayIcon::shownPicture() const {
-    return pump_.running() ? pump_.shown() : current_ - 1;
-}
-
 bool XEmbedTrayIcon::embedded() const {
     return window_ != 0 && reparented_ && mapped_;
 }

@@ -50,8 +50,6 @@ public:
     // Shows picture `index` of the animation, -1 for the first picture; nothing while the icon
     // animates itself.
     void showPicture(qsizetype index);
-    // The picture shown, -1 for the first picture.
-    [[nodiscard]] qsizetype shownPicture() const;
     // Whether the icon's own thread shows the new pictures now; the animation is then the
     // thread's. animatesItselfChanged() tells when this changes.
     [[nodiscard]] bool animatesItself() const { return pump_.running(); }
