@@ -172,8 +172,26 @@ JSON
         >"$DESKTOP_DIR/waybar/style.css"
     waybar --config "$DESKTOP_DIR/waybar/config" --style "$DESKTOP_DIR/waybar/style.css" \
         >>"$DESKTOP_DIR/waybar.log" 2>&1 &
-    desktop_pids+=("$!")
+    waybar_pid=$!
+    desktop_pids+=("$waybar_pid")
     wait_until 20 watcher_on_bus || fail "waybar's tray did not start its watcher"
+}
+
+watcher_gone() { ! watcher_on_bus; }
+
+# waybar_draws_icon: waybar's bar shows the program's icon. Now and then waybar (0.9.17) keeps an
+# item that registered with it and never draws it (in CI trials under load, twice in about ten
+# runs; its log then reads as in the runs that draw it). So a bar that shows nothing in 15 s is
+# started anew once, the icon must register with it again, as with any late watcher, and the
+# new bar must draw it.
+waybar_draws_icon() {
+    wait_until 15 waybar_shows_icon && return 0
+    echo "note: waybar did not draw the registered icon in 15 s; waybar is started again"
+    kill "$waybar_pid"
+    wait_until 10 watcher_gone || fail "waybar's watcher did not leave the bus"
+    waybar_start
+    wait_until 30 item_with_watcher || fail "the icon did not register with the new waybar"
+    wait_until 15 waybar_shows_icon
 }
 
 # The program's item among the watcher's (waybar's own or the stand-in's); sets item_service.

@@ -47,7 +47,7 @@ case_sway() {
     waybar_start
     icon_registers_and_turns
     wait_until 10 sway_shows || fail "the window is not shown and focused: $(sway_window)"
-    wait_until 30 waybar_shows_icon || fail "waybar does not show the icon"
+    waybar_draws_icon || fail "waybar does not show the icon"
     keep_screenshot sway
     local id
     id=$(cut -d' ' -f4 <<<"$window")
@@ -80,7 +80,7 @@ case_sway_xwayland() {
     waybar_start
     icon_registers_and_turns
     wait_until 10 sway_shows || fail "the window is not shown and focused: $(sway_window)"
-    wait_until 30 waybar_shows_icon || fail "waybar does not show the icon"
+    waybar_draws_icon || fail "waybar does not show the icon"
     keep_screenshot sway_xwayland
     xdotool windowminimize "$main"
     holds 1 shown_normally "$main" || fail "a minimise sway refused changed the window"
@@ -147,7 +147,7 @@ case_kwin() {
     holds 0.5 kwin_minimised || fail "the minimised window changed before any activation"
     activate_icon
     wait_until 10 kwin_shows || fail "an activation left the window $(kwin_window)"
-    wait_until 30 waybar_shows_icon || fail "waybar does not show the icon"
+    waybar_draws_icon || fail "waybar does not show the icon"
     keep_screenshot kwin
     activate_icon
     holds 0.7 kwin_shows || fail "an activation while shown changed the window"
@@ -174,7 +174,7 @@ case_kwin_xwayland() {
     activate_icon
     wait_until 10 shown_normally "$main" || fail "an activation did not bring back the window"
     wait_until 10 kwin_shows || fail "KWin does not show the window active: $(kwin_window)"
-    wait_until 30 waybar_shows_icon || fail "waybar does not show the icon"
+    waybar_draws_icon || fail "waybar does not show the icon"
     keep_screenshot kwin_xwayland
     kwin_minimise
     wait_until 10 hidden "$main" || fail "with a watcher, KWin's minimise did not hide the window"
