@@ -112,6 +112,7 @@ org.gnome.SessionManager.Shutdown"
     [kde]="org.kde.Shutdown.logoutAndShutdown"
     [kde_legacy]="org.kde.KSMServerInterface.logout 0 2 2"
     [xfce]="org.xfce.Session.Manager.Shutdown true"
+    [lxqt]="org.lxqt.session.powerOff"
     [refused]="org.xfce.Session.Manager.Shutdown true"
 )
 request_lines() { grep -c '^tumblin: ' "$DESKTOP_DIR/app.log" || true; }
