@@ -115,12 +115,12 @@ no_marked_process() { [[ -z "$(desktop_marked_processes)" ]]; }
 # few seconds after the desktop was stopped is listed, killed, and makes this false.
 desktop_stopped_all() {
     [[ -n "${DESKTOP_MARK:-}" ]] || return 0
-    local left
+    local survivors=()
     wait_until 5 no_marked_process && return 0
-    left=$(desktop_marked_processes | paste -sd, -)
-    [[ -n "$left" ]] || return 0
-    ps -o pid,ppid,user,args -p "$left" >&2 || true
-    kill -KILL ${left//,/ } 2>/dev/null || true
+    mapfile -t survivors < <(desktop_marked_processes)
+    ((${#survivors[@]} > 0)) || return 0
+    ps -o pid,ppid,user,args -p "$(IFS=,; echo "${survivors[*]}")" >&2 || true
+    kill -KILL "${survivors[@]}" 2>/dev/null || true
     return 1
 }
 
