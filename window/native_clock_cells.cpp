@@ -3,10 +3,13 @@
 #include "xcb_images.hpp"
 
 #include <QBackingStore>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QRegion>
 #include <QWidget>
+#include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 #include <cmath>
 #include <cstring>
@@ -53,9 +56,38 @@ void NativeClockCells::release() {
     window_ = 0;
 }
 
+void NativeClockCells::watch(QWidget* top) {
+    QWindow* handle = top->windowHandle();
+    if (handle == watched_) {
+        return;
+    }
+    if (watched_) {
+        watched_->removeEventFilter(this);
+    }
+    watched_ = handle;
+    top_ = top;
+    drawn_ = QRect();
+    if (handle != nullptr) {
+        handle->installEventFilter(this);
+    }
+}
+
+bool NativeClockCells::eventFilter(QObject* watched, QEvent* event) {
+    // Seen before Qt answers the exposure from its copy on the server; the copy of these cells is
+    // as the last paint of the whole face left it, while the window's image has every tick's.
+    if (event->type() == QEvent::Expose && watched == watched_ && watched_->isExposed() && top_ &&
+        !drawn_.isEmpty()) {
+        if (QBackingStore* store = top_->backingStore()) {
+            store->beginPaint(QRegion(drawn_));
+            store->endPaint();
+        }
+    }
+    return false;
+}
+
 bool NativeClockCells::draw(const QWidget& panel, int cell, const QRect& rect, int glyph,
                             int next) {
-    const QWidget* top = panel.window();
+    QWidget* top = panel.window();
     QBackingStore* store = top->backingStore();
     QPaintDevice* device = store != nullptr ? store->paintDevice() : nullptr;
     // The window's own pixels, on the xcb platform an image Qt keeps for the window's lifetime.
@@ -85,6 +117,7 @@ bool NativeClockCells::draw(const QWidget& panel, int cell, const QRect& rect, i
         // No GraphicsExpose or NoExpose event for each copy.
         const std::uint32_t noExposures = 0;
         xcb_create_gc(connection_, gc_, window_, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+        watch(top);
     }
     const Picture* picture = pictureFor(cell, rect, glyph, next, format_);
     const QRect target((offset_ + rect.topLeft()) * scale_, rect.size() * scale_);
@@ -98,6 +131,7 @@ bool NativeClockCells::draw(const QWidget& panel, int cell, const QRect& rect, i
     // Row by row from the first row's address: scanLine() would check for sharing each time.
     const auto rowBytes = static_cast<std::size_t>(target.width()) * sizeof(QRgb);
     const auto stride = static_cast<std::size_t>(backing->bytesPerLine());
+    drawn_ |= QRect(offset_ + rect.topLeft(), rect.size());
     const auto pictureStride = static_cast<std::size_t>(picture->image.bytesPerLine());
     uchar* row = backing->bits() + static_cast<std::size_t>(target.y()) * stride +
                  static_cast<std::size_t>(target.x()) * sizeof(QRgb);

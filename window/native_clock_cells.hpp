@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QImage>
+#include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <array>
 #include <cstdint>
@@ -10,6 +12,7 @@
 
 class QPainter;
 class QWidget;
+class QWindow;
 struct xcb_connection_t;
 
 namespace tumblin {
@@ -20,9 +23,15 @@ namespace tumblin {
 // backing-store flush. The same pixels go into the window's backing store, so that whatever Qt
 // later copies from it to the screen (an Expose, another widget's flush) shows them too.
 //
+// Qt's X11 backing store keeps a copy of the window's pixels on the server as well, refreshed only
+// where a paint was announced to it, and answers an Expose (a window that covered this one went
+// away, the window was mapped again) from that copy without painting. A tick announces nothing,
+// which would cost it about twice its own work; instead, when the window is exposed, the cells
+// drawn here are announced as painted just before Qt answers, so that the copy takes them then.
+//
 // A cell's pixels depend on its own character and, where the next cell's character reaches back
 // into it, on that one too: a picture is kept for each such pair that a tick meets.
-class NativeClockCells {
+class NativeClockCells : public QObject {
 public:
     // Paints, clipped to `cell`'s rectangle (in panel coordinates), what a paint of the whole
     // face leaves there when `cell` shows glyph `glyph` and the next cell `next` (kNoGlyph when
@@ -37,6 +46,8 @@ public:
     ~NativeClockCells();
     NativeClockCells(const NativeClockCells&) = delete;
     NativeClockCells& operator=(const NativeClockCells&) = delete;
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     // Forgets every picture: the glyphs, the colours or the cells' places changed.
     void invalidate();
@@ -57,6 +68,8 @@ private:
     NativeClockCells(xcb_connection_t* connection, Renderer renderer);
     Picture* pictureFor(int cell, const QRect& rect, int glyph, int next, QImage::Format format);
     void release();
+    // Watches the window that `top` is shown in for its exposures.
+    void watch(QWidget* top);
 
     xcb_connection_t* const connection_;
     const Renderer renderer_;
@@ -66,6 +79,10 @@ private:
     QImage::Format format_ = QImage::Format_Invalid;
     int scale_ = 0;
     QPoint offset_;
+    // The window watched, and the bounds, in its coordinates, of every cell drawn into it here.
+    QPointer<QWindow> watched_;
+    QPointer<QWidget> top_;
+    QRect drawn_;
     std::array<Picture, kGlyphCount*(kGlyphCount + 1)> pictures_;
 };
 
