@@ -66,7 +66,6 @@ void NativeClockCells::watch(QWidget* top) {
     }
     watched_ = handle;
     top_ = top;
-    drawn_ = QRect();
     if (handle != nullptr) {
         handle->installEventFilter(this);
     }
@@ -76,9 +75,9 @@ bool NativeClockCells::eventFilter(QObject* watched, QEvent* event) {
     // Seen before Qt answers the exposure from its copy on the server; the copy of these cells is
     // as the last paint of the whole face left it, while the window's image has every tick's.
     if (event->type() == QEvent::Expose && watched == watched_ && watched_->isExposed() && top_ &&
-        !drawn_.isEmpty()) {
+        !panelArea_.isEmpty()) {
         if (QBackingStore* store = top_->backingStore()) {
-            store->beginPaint(QRegion(drawn_));
+            store->beginPaint(QRegion(panelArea_));
             store->endPaint();
         }
     }
@@ -117,6 +116,7 @@ bool NativeClockCells::draw(const QWidget& panel, int cell, const QRect& rect, i
         // No GraphicsExpose or NoExpose event for each copy.
         const std::uint32_t noExposures = 0;
         xcb_create_gc(connection_, gc_, window_, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+        panelArea_ = QRect(offset, panel.size());
         watch(top);
     }
     const Picture* picture = pictureFor(cell, rect, glyph, next, format_);
@@ -131,7 +131,6 @@ bool NativeClockCells::draw(const QWidget& panel, int cell, const QRect& rect, i
     // Row by row from the first row's address: scanLine() would check for sharing each time.
     const auto rowBytes = static_cast<std::size_t>(target.width()) * sizeof(QRgb);
     const auto stride = static_cast<std::size_t>(backing->bytesPerLine());
-    drawn_ |= QRect(offset_ + rect.topLeft(), rect.size());
     const auto pictureStride = static_cast<std::size_t>(picture->image.bytesPerLine());
     uchar* row = backing->bits() + static_cast<std::size_t>(target.y()) * stride +
                  static_cast<std::size_t>(target.x()) * sizeof(QRgb);

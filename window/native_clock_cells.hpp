@@ -79,10 +79,11 @@ private:
     QImage::Format format_ = QImage::Format_Invalid;
     int scale_ = 0;
     QPoint offset_;
-    // The window watched, and the bounds, in its coordinates, of every cell drawn into it here.
+    // The window watched for its exposures, and the panel's place in it: the cells drawn here lie
+    // there, and the rest of it, as Qt painted it, is already in the window's image.
     QPointer<QWindow> watched_;
     QPointer<QWidget> top_;
-    QRect drawn_;
+    QRect panelArea_;
     std::array<Picture, kGlyphCount*(kGlyphCount + 1)> pictures_;
 };
 
