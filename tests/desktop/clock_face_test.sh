@@ -15,19 +15,51 @@ source "$(dirname "$0")/armed_program.sh"
 panel=(0 8 225 57)
 minute_ms=$(day_ms 1 10:18)
 
-# A virtual display without a window manager, for the program started afresh. Started one at a
-# time with the harness's own displays, which race for display numbers otherwise.
+# Starts the program anew on a virtual display of its own, without a window manager, on the
+# simulated clock: its first paint is a paint of the whole face at the time of day as it is then.
+# Sets reference_display and reference_window_id. A display that another X server started
+# beside it took from it is given up, and a fresh one started.
+reference_start() {
+    local attempt
+    for attempt in 1 2 3; do
+        reference_display_start && reference_program_start && return 0
+        reference_stop
+    done
+    fail "the program started afresh shows no window on a display of its own"
+}
+
+# Started one at a time with the harness's own displays, which race for display numbers
+# otherwise.
 reference_display_start() {
-    local lock_fd
+    local lock_fd answered=0
+    rm -f "$DESKTOP_DIR/reference_display"
     exec {lock_fd}>"${TMPDIR:-/tmp}/tumblin-xvfb-start.lock"
     flock -w 120 "$lock_fd" || fail "no turn to start Xvfb"
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$DESKTOP_DIR/reference_display" \
         {lock_fd}>&- 2>>"$DESKTOP_DIR/reference_xvfb.log" &
+    reference_pids=("$!")
     desktop_pids+=("$!")
-    wait_until 10 test -s "$DESKTOP_DIR/reference_display" || fail "the second Xvfb did not start"
-    reference_display=":$(cat "$DESKTOP_DIR/reference_display")"
-    wait_until 10 env DISPLAY="$reference_display" xdpyinfo || fail "the second Xvfb does not answer"
+    if wait_until 10 test -s "$DESKTOP_DIR/reference_display"; then
+        reference_display=":$(cat "$DESKTOP_DIR/reference_display")"
+        wait_until 10 env DISPLAY="$reference_display" xdpyinfo && answered=1
+    fi
     exec {lock_fd}>&-
+    ((answered))
+}
+
+reference_program_start() {
+    "${SIM_ENV[@]}" DISPLAY="$reference_display" "$TUMBLIN" >>"$DESKTOP_DIR/reference.log" 2>&1 &
+    reference_pid=$!
+    reference_pids+=("$reference_pid")
+    desktop_pids+=("$reference_pid")
+    wait_until 10 reference_window || return 1
+    reference_window_id=$(reference_window)
+    sim_clock_confirm_process "$reference_pid"
+}
+
+reference_stop() {
+    kill "${reference_pids[@]}" 2>/dev/null || true
+    wait "${reference_pids[@]}" 2>/dev/null || true
 }
 
 reference_window() {
@@ -35,17 +67,6 @@ reference_window() {
     window=$(DISPLAY=$reference_display xdotool search --all --onlyvisible --pid "$reference_pid" \
         --name '^Тумблин$' 2>/dev/null | head -n 1) || true
     [[ -n "$window" ]] && echo "$window"
-}
-
-# Starts the program anew on the reference display, on the simulated clock: its first paint is
-# a paint of the whole face at the time of day as it is then.
-reference_start() {
-    "${SIM_ENV[@]}" DISPLAY="$reference_display" "$TUMBLIN" >"$DESKTOP_DIR/reference.log" 2>&1 &
-    reference_pid=$!
-    desktop_pids+=("$reference_pid")
-    wait_until 20 reference_window || fail "the program started afresh shows no window"
-    reference_window_id=$(reference_window)
-    sim_clock_confirm_process "$reference_pid"
 }
 
 # The face on the screen is the face of the fresh start, pixel for pixel. The two programs tick
@@ -68,12 +89,12 @@ shows() {
     [[ "$(map_state "$1")" == "$2" ]]
 }
 
-# The program runs on the simulated clock a few seconds before minute_ms, its window shown and
-# painted, and the display for the fresh start is ready.
+# The program runs on the simulated clock before minute_ms, its window shown and painted.
 start_before_minute() {
     desktop_start
-    reference_display_start
-    sim_clock_start "@$((minute_ms / 1000 - 6))"
+    # Time enough for a slow start; the clock is set forward to just before the minute once the
+    # window is there.
+    sim_clock_start "@$((minute_ms / 1000 - 40))"
     app_start "${SIM_ENV[@]}"
     wait_until 10 face_painted || fail "the clock face shows no digits"
 }
@@ -88,7 +109,8 @@ face_painted() {
 # runs SHOW, and expects the face to be the fresh start's.
 across_minute() {
     local hide=$1 show=$2
-    (($(sim_now_ms) < minute_ms - 1500)) || fail "started too late for the test's minute"
+    (($(sim_now_ms) < minute_ms - 4000)) || fail "started too late for the test's minute"
+    sim_set_ms $((minute_ms - 3000))
     "$hide"
     (($(sim_now_ms) < minute_ms - 500)) || fail "hidden too late for the test's minute"
     sim_sleep_until_ms $((minute_ms + 1000))
