@@ -4,6 +4,7 @@
 
 #include <QBackingStore>
 #include <QEvent>
+#include <QExposeEvent>
 #include <QGuiApplication>
 #include <QPaintDevice>
 #include <QPainter>
@@ -72,14 +73,25 @@ void NativeClockCells::watch(QWidget* top) {
 }
 
 bool NativeClockCells::eventFilter(QObject* watched, QEvent* event) {
-    // Seen before Qt answers the exposure from its copy on the server; the copy of these cells is
-    // as the last paint of the whole face left it, while the window's image has every tick's.
-    if (event->type() == QEvent::Expose && watched == watched_ && watched_->isExposed() && top_ &&
-        !panelArea_.isEmpty()) {
-        if (QBackingStore* store = top_->backingStore()) {
-            store->beginPaint(QRegion(panelArea_));
-            store->endPaint();
-        }
+    if (event->type() != QEvent::Expose || watched != watched_ || !watched_->isExposed() || !top_ ||
+        panelArea_.isEmpty()) {
+        return false;
+    }
+    // The region that Qt answers from its copy, right after this. Read though Qt deprecated it:
+    // nothing else tells it before the answer.
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    const QRegion& exposed = static_cast<const QExposeEvent*>(event)->region();
+    QT_WARNING_POP
+    // Only the exposed part of the panel: an announced area stays pending in Qt until a flush
+    // takes it, and every paint of Qt's meanwhile would carry it.
+    const QRegion area = exposed.intersected(panelArea_);
+    QBackingStore* store = top_->backingStore();
+    if (!area.isEmpty() && store != nullptr) {
+        // The copy of the cells is as the last paint of the whole face left it, while the
+        // window's image has every tick's.
+        store->beginPaint(area);
+        store->endPaint();
     }
     return false;
 }

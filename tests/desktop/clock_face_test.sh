@@ -3,6 +3,7 @@
 # changed, on X11, where a tick draws the cells straight to the X server:
 #   clock_face_test.sh CASE
 # CASE: covered (another window laid over the clock and taken away again) |
+#       partly_covered (the same over the right half of the clock only) |
 #       unmapped (the window unmapped and mapped again from outside) |
 #       desktop_switch (the window manager's desktop switched away and back)
 # Whatever brings the face back, it must show the time as a fresh start of the program on the
@@ -133,20 +134,26 @@ cover_window() {
     xdotool search --onlyvisible --classname '^tumblin-cover$' 2>/dev/null | head -n 1 | grep .
 }
 
+# lay_window_over_clock [FROM]: another window over the panel from its column FROM (0 by
+# default) to its right edge and beyond.
 lay_window_over_clock() {
-    local x y
+    local from=${1:-0} x y
     read -r x y _ < <(absolute_geometry "$APP_WINDOW")
-    xmessage -name tumblin-cover -geometry "400x160+$((x - 40))+$((y - 40))" cover \
-        >/dev/null 2>&1 &
+    # Far enough left of the column for the window manager's frame.
+    local left=$((x + panel[0] + from - 5))
+    ((from > 0)) || left=$((left - 40))
+    xmessage -name tumblin-cover -geometry "400x160+$left+$((y - 40))" cover >/dev/null 2>&1 &
     cover_pid=$!
     desktop_pids+=("$cover_pid")
     wait_until 10 cover_window || fail "the covering window did not appear"
-    # It lies over the whole panel.
+    # It lies over the panel from that column on, and only there.
     local cx cy cw ch
     read -r cx cy cw ch < <(absolute_geometry "$(cover_window)")
-    ((cx <= x + panel[0] && cy <= y + panel[1] && cx + cw >= x + panel[0] + panel[2] &&
+    ((cx <= x + panel[0] + from && cy <= y + panel[1] && cx + cw >= x + panel[0] + panel[2] &&
         cy + ch >= y + panel[1] + panel[3])) ||
         fail "the covering window at $cx,$cy ${cw}x$ch leaves part of the clock at $x,$y free"
+    ((from == 0 || cx >= x + panel[0] + from - 30)) ||
+        fail "the covering window at $cx,$cy covers the clock from its column $((cx - x)) on"
 }
 
 take_window_away() {
@@ -162,6 +169,17 @@ no_cover_window() {
 case_covered() {
     start_before_minute
     across_minute lay_window_over_clock take_window_away
+}
+
+# Over the right half of the panel (the minute's last digit and the seconds): the hour stays in
+# sight, and only part of the face is exposed when the window goes.
+lay_window_over_part_of_clock() {
+    lay_window_over_clock 100
+}
+
+case_partly_covered() {
+    start_before_minute
+    across_minute lay_window_over_part_of_clock take_window_away
 }
 
 unmap_from_outside() {
