@@ -35,6 +35,9 @@ NativeClockCells::NativeClockCells(xcb_connection_t* connection, Renderer render
     : connection_(connection), renderer_(std::move(renderer)) {}
 
 NativeClockCells::~NativeClockCells() {
+    if (watched_) {
+        watched_->removeEventFilter(this);
+    }
     release();
     xcb_flush(connection_);
 }

@@ -20,14 +20,15 @@ namespace tumblin {
 // The clock's cells drawn straight to the X server where Qt's platform is xcb: each picture a
 // tick can put into a cell is rendered once, by the panel's own painting, and kept on the server
 // as a pixmap; a tick then draws a cell with one CopyArea, with no repaint, no painter and no
-// backing-store flush. The same pixels go into the window's backing store, so that whatever Qt
-// later copies from it to the screen (an Expose, another widget's flush) shows them too.
+// backing-store flush. The same pixels go into the window's backing store image, so that
+// whatever Qt later takes from it for the screen shows them too.
 //
-// Qt's X11 backing store keeps a copy of the window's pixels on the server as well, refreshed only
-// where a paint was announced to it, and answers an Expose (a window that covered this one went
-// away, the window was mapped again) from that copy without painting. A tick announces nothing,
-// which would cost it about twice its own work; instead, when the window is exposed, the cells
-// drawn here are announced as painted just before Qt answers, so that the copy takes them then.
+// Qt's X11 backing store (without shared memory, as the program connects) keeps a copy of that
+// image on the server, refreshed only where a paint was announced to it, and answers an Expose
+// (a window that covered this one went away, the window was mapped again, its desktop came
+// back) from that copy without painting. Announcing each tick's cells would cost the tick half
+// as much again; instead, when the window is exposed, the exposed part of the panel is
+// announced as painted just before Qt answers, so that the copy takes the cells then.
 //
 // A cell's pixels depend on its own character and, where the next cell's character reaches back
 // into it, on that one too: a picture is kept for each such pair that a tick meets.
