@@ -5,6 +5,7 @@
 # CASE: covered (another window laid over the clock and taken away again) |
 #       partly_covered (the same over the right half of the clock only) |
 #       unmapped (the window unmapped and mapped again from outside) |
+#       composited_unmapped (the same under a compositing manager, the face read from the screen) |
 #       desktop_switch (the window manager's desktop switched away and back)
 # Whatever brings the face back, it must show the time as a fresh start of the program on the
 # same simulated clock shows it, on a display of its own (a paint of the whole face).
@@ -72,8 +73,18 @@ reference_window() {
 
 # The face on the screen is the face of the fresh start, pixel for pixel. The two programs tick
 # apart, so their seconds agree only most of the time: callers ask again for a few seconds.
+# Read from the window, or, with face_from_screen set, from the screen as a compositing manager
+# draws it.
+face_from_screen=0
 face_as_fresh_start() {
-    crop "$APP_WINDOW" "${panel[@]}" "$DESKTOP_DIR/face.png"
+    if ((face_from_screen)); then
+        local x y
+        read -r x y _ < <(absolute_geometry "$APP_WINDOW")
+        import -window root -crop "${panel[2]}x${panel[3]}+$((x + panel[0]))+$((y + panel[1]))" \
+            +repage "$DESKTOP_DIR/face.png"
+    else
+        crop "$APP_WINDOW" "${panel[@]}" "$DESKTOP_DIR/face.png"
+    fi
     DISPLAY=$reference_display crop "$reference_window_id" "${panel[@]}" "$DESKTOP_DIR/fresh_face.png"
     local differing
     differing=$(compare -metric AE "$DESKTOP_DIR/face.png" "$DESKTOP_DIR/fresh_face.png" null: 2>&1) ||
@@ -91,8 +102,10 @@ shows() {
 }
 
 # The program runs on the simulated clock before minute_ms, its window shown and painted.
+# start_before_minute [SETUP]: SETUP runs on the desktop before the program starts.
 start_before_minute() {
     desktop_start
+    "${1:-true}"
     # Time enough for a slow start; the clock is set forward to just before the minute once the
     # window is there.
     sim_clock_start "@$((minute_ms / 1000 - 40))"
@@ -195,6 +208,23 @@ map_from_outside() {
 case_unmapped() {
     start_before_minute
     across_minute unmap_from_outside map_from_outside
+}
+
+# The same under a compositing manager, which draws the screen from the windows' own pixels:
+# mapped again, the window has lost them and is exposed.
+case_composited_unmapped() {
+    face_from_screen=1
+    start_before_minute compositor_start
+    across_minute unmap_from_outside map_from_outside
+}
+
+compositor_start() {
+    xcompmgr >>"$DESKTOP_DIR/xcompmgr.log" 2>&1 &
+    local compositor=$!
+    desktop_pids+=("$compositor")
+    # It ends at once where it cannot take over the screen's compositing.
+    holds 1 kill -0 "$compositor" ||
+        fail "xcompmgr did not start: $(cat "$DESKTOP_DIR/xcompmgr.log")"
 }
 
 # The window manager takes the windows of another desktop off the screen (openbox unmaps them,
