@@ -180,8 +180,9 @@ std::optional<PowerOffOutcome> askSessionManagerToPowerOff(const std::string& se
     for (const SessionRequest& request : sessionRequests()) {
         auto known = running.find(request.sessionName);
         if (known == running.end()) {
-            const std::optional<bool> owned =
-                hasOwner(*connection, request.sessionName, answeredBy, error);
+            // The bus answers this itself, at once: no longer than reaching it may take.
+            const std::optional<bool> owned = hasOwner(
+                *connection, request.sessionName, std::min(connectedBy, answeredBy), error);
             if (!owned) {
                 return PowerOffOutcome{false, false, "the session bus", error};
             }

@@ -1,14 +1,15 @@
 #!/usr/bin/python3
 """A stand-in for GNOME Shell's end-session dialog on a private session bus.
 
-    end_session_dialog.py --answer cancel|confirm --log FILE
+    end_session_dialog.py --answer cancel|confirm|wait --log FILE
 
 Owns org.gnome.Shell and serves /org/gnome/SessionManager/EndSessionDialog with the interface
 org.gnome.SessionManager.EndSessionDialog, as the shell does for gnome-session: Open(u type,
 u timestamp, u seconds_to_stay_open, ao inhibitors) shows the dialog; the user's choice comes
 back as a signal. Here the user answers at once, so no test waits for the dialog's countdown:
 right after Open has been answered, "cancel" emits Canceled and then Closed (the user pressed
-Cancel), "confirm" emits ConfirmedShutdown (the user pressed Power Off). Close() closes it.
+Cancel), "confirm" emits ConfirmedShutdown (the user pressed Power Off), and "wait" emits
+nothing (the dialog stays open, as while the user has not chosen). Close() closes it.
 
 Each call is appended to FILE as one line, "Open TYPE SECONDS INHIBITOR-COUNT" or "Close", and
 each signal sent as "emitted NAME". Prints "ready" once it owns the name; ends when the bus goes
@@ -50,7 +51,7 @@ INTROSPECTION = f"""
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--answer", choices=("cancel", "confirm"), required=True)
+    parser.add_argument("--answer", choices=("cancel", "confirm", "wait"), required=True)
     parser.add_argument("--log", required=True)
     options = parser.parse_args()
     if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
@@ -78,7 +79,7 @@ def main():
         if options.answer == "cancel":
             emit("Canceled")
             emit("Closed")
-        else:
+        elif options.answer == "confirm":
             emit("ConfirmedShutdown")
         return GLib.SOURCE_REMOVE
 

@@ -15,7 +15,9 @@
 #       real_gnome_cancel, real_gnome_confirm (Debian's own gnome-session 43 runs the session,
 #       with a stand-in for GNOME Shell's end-session dialog, end_session_dialog.py, whose user
 #       presses Cancel, as above, or Power Off: then gnome-session's own PowerOff is the only
-#       one that reaches the login manager)
+#       one that reaches the login manager) |
+#       real_gnome_wait (the same, and the user leaves the dialog open: the request stays with
+#       gnome-session, past the 20 s after which the login manager used to be asked)
 # One private bus is both the session and the system bus; nothing reaches the machine's own.
 source "$(dirname "$0")/session.sh"
 source "$(dirname "$0")/sim_clock.sh"
@@ -145,6 +147,7 @@ gnome_cancel) fake_session_manager_start gnome cancel ;;
 real_xfce) real_xfce_start ;;
 real_gnome_cancel) real_gnome_start cancel ;;
 real_gnome_confirm) real_gnome_start confirm ;;
+real_gnome_wait) real_gnome_start wait ;;
 *) fail "unknown case $case_name" ;;
 esac
 
@@ -185,6 +188,7 @@ login_manager_asked() { (($(request_count) >= 1)); }
 # xscreensaver that the session starts takes a sleep inhibitor, gnome-session a shutdown one).
 power_off_count() { grep -c '^PowerOff ' "$LOGIN_LOG" || true; }
 power_off_asked() { (($(power_off_count) >= 1)); }
+no_power_off() { (($(power_off_count) == 0)); }
 
 case "$case_name" in
 real_xfce)
@@ -201,6 +205,9 @@ gnome_cancel)
 real_gnome_cancel)
     wait_until 20 cancelled_times 1 || fail "the cancel was not reported once: dialog" \
         "$(cat "$DIALOG_LOG"), program: $(grep '^tumblin: ' "$DESKTOP_DIR/app.log")"
+    ;;
+real_gnome_wait)
+    wait_until 20 grep -q '^Open 1 ' "$DIALOG_LOG" || fail "no dialog was opened"
     ;;
 real_gnome_confirm)
     # gnome-session ends the session and asks the login manager itself.
@@ -244,6 +251,12 @@ gnome_cancel | real_gnome_cancel)
     sleep 1
     (($(power_off_count) == 0)) || fail "the login manager was asked: $(cat "$LOGIN_LOG")"
     (($(request_lines) == 2)) || fail "not two lines on standard error: $(cat "$DESKTOP_DIR/app.log")"
+    ;;
+real_gnome_wait)
+    # Nobody is asked in the meantime, however long the user takes.
+    holds 25 no_power_off || fail "the login manager was asked: $(cat "$LOGIN_LOG")"
+    [[ "$(cat "$DIALOG_LOG")" == 'Open 1 60 0' ]] || fail "the dialog saw: $(cat "$DIALOG_LOG")"
+    (($(request_lines) == 0)) || fail "a request ended: $(grep '^tumblin: ' "$DESKTOP_DIR/app.log")"
     ;;
 real_gnome_confirm)
     # The program's request stays with gnome-session, which went ahead: its own PowerOff(true),
