@@ -181,8 +181,8 @@ std::optional<PowerOffOutcome> askSessionManagerToPowerOff(const std::string& se
         auto known = running.find(request.sessionName);
         if (known == running.end()) {
             // The bus answers this itself, at once: no longer than reaching it may take.
-            const std::optional<bool> owned = hasOwner(
-                *connection, request.sessionName, std::min(connectedBy, answeredBy), error);
+            const std::optional<bool> owned = hasOwner(*connection, request.sessionName,
+                                                       std::min(connectedBy, answeredBy), error);
             if (!owned) {
                 return PowerOffOutcome{false, false, "the session bus", error};
             }
