@@ -34,6 +34,8 @@
 // shell's dialog, with the error
 // org.gtk.GDBus.UnmappedGError.Quark._g_2dio_2derror_2dquark.Code19 "Operation was cancelled"
 // (cancel); a confirmed dialog, or its countdown, ends the session without an answer (never).
+// ok, for gnome, is an answer gnome-session 43 was not seen to give; it serves tests that look
+// only at which calls were made.
 //
 // Exit status: 2 with a message when DBUS_SESSION_BUS_ADDRESS is unset or may lead to the
 // machine's own system bus, or for a usage error; 1 when the log cannot be opened, the bus
