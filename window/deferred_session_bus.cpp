@@ -1,0 +1,198 @@
+#include "deferred_session_bus.hpp"
+
+#include "session_bus_gate.hpp"
+#include "session_bus_probe.hpp"
+
+#include <QAccessible>
+#include <QDBusConnection>
+#include <QMetaObject>
+#include <QtCore/private/qhooks_p.h>
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Qt 6.4's AT-SPI bridge is made by the platform plugin at the first question any widget asks
+// of QAccessible. Its connection object then, in its constructor and only there, connects: to
+// the bus that AT_SPI_BUS_ADDRESS names where that is set, or else to the session bus, where it
+// asks whether the accessibility launcher (org.a11y.Bus) runs and is switched on and, if so, for
+// the accessibility bus's address. Either way it waits on the GUI thread. Told an address later
+// (its slot connectA11yBus, through which it takes the launcher's answer), it connects to that
+// bus and the bridge starts serving; its connection is the one Qt names "a11y", and Qt hands out
+// a connection of that name that already exists instead of making another.
+//
+// So, before any widget, the bridge is made here with AT_SPI_BUS_ADDRESS set for that moment to
+// an address that fails at once: it stays off, on no bus. Once our own connection has found the
+// launcher switched on and its bus answering, the asking thread connects Qt's "a11y" connection
+// to that bus, and the bridge is told the address; it takes the connection that is there.
+//
+// The session's bus also makes Qt's own session bus connection (QDBusConnection::sessionBus()),
+// for the StatusNotifierItem, once the bus has answered: from the asking thread, so that the GUI
+// thread never waits for it, and only then is SessionBusGate opened.
+
+namespace tumblin {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Each attempt to reach the bus and hear its answers, before the next is made.
+constexpr auto kAnswerDeadline = 2s;
+// Between two attempts: a bus that refuses or is missing is asked about once a second.
+constexpr auto kRetryPause = 1s;
+// An address that libdbus refuses at once, without a socket: the transport does not exist.
+constexpr char kNoBusAddress[] = "tumblin-deferred:";
+// The name of Qt's connection to the accessibility bus, as its bridge makes it.
+const QString kAccessibilityConnection = QStringLiteral("a11y");
+
+// The objects made on the GUI thread while the bridge is made, through Qt's hooks (the ones
+// that object inspectors use), with any hooks installed before passed on.
+std::vector<QObject*>* madeObjects = nullptr;
+std::thread::id watchedThread;
+quintptr previousAddHook = 0;
+quintptr previousRemoveHook = 0;
+
+void objectMade(QObject* object) {
+    if (std::this_thread::get_id() == watchedThread) {
+        madeObjects->push_back(object);
+    }
+    if (previousAddHook != 0) {
+        reinterpret_cast<QHooks::AddQObjectCallback>(previousAddHook)(object);
+    }
+}
+
+void objectGone(QObject* object) {
+    if (std::this_thread::get_id() == watchedThread) {
+        std::erase(*madeObjects, object);
+    }
+    if (previousRemoveHook != 0) {
+        reinterpret_cast<QHooks::RemoveQObjectCallback>(previousRemoveHook)(object);
+    }
+}
+
+// Runs `make` and gives the objects it made on this thread that still exist.
+template <typename Make> std::vector<QObject*> objectsMadeBy(Make make) {
+    std::vector<QObject*> made;
+    madeObjects = &made;
+    watchedThread = std::this_thread::get_id();
+    previousAddHook = qtHookData[QHooks::AddQObject];
+    previousRemoveHook = qtHookData[QHooks::RemoveQObject];
+    qtHookData[QHooks::AddQObject] = reinterpret_cast<quintptr>(&objectMade);
+    qtHookData[QHooks::RemoveQObject] = reinterpret_cast<quintptr>(&objectGone);
+    make();
+    qtHookData[QHooks::AddQObject] = previousAddHook;
+    qtHookData[QHooks::RemoveQObject] = previousRemoveHook;
+    madeObjects = nullptr;
+    return made;
+}
+
+} // namespace
+
+// What the asking thread and the GUI thread share; the asking thread keeps it alive after the
+// object is gone.
+struct DeferredSessionBus::Shared {
+    std::mutex mutex;
+    std::condition_variable wake;
+    // Set under the mutex by the object's destructor: nothing more is handed over.
+    bool stopping = false;
+    // While the thread asks the bus, which it cannot be called away from.
+    bool asking = false;
+    DeferredSessionBus* receiver = nullptr;
+};
+
+DeferredSessionBus::DeferredSessionBus(QObject* parent)
+    : QObject(parent), shared_(std::make_shared<Shared>()) {
+    const std::string address = sessionBusAddress();
+    if (address.empty()) {
+        // No bus that could keep anyone waiting: Qt finds none either.
+        return;
+    }
+    SessionBusGate::instance().shut();
+    // Where the user named the accessibility bus, the bridge connects there and not to the
+    // session bus; that is left as it is.
+    const bool deferred = qEnvironmentVariableIsEmpty("AT_SPI_BUS_ADDRESS");
+    if (deferred) {
+        deferAccessibility();
+    }
+    // As Qt's bridge reads it: accessibility on whatever the launcher says.
+    const bool alwaysOn = qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+    shared_->receiver = this;
+    asker_ = std::thread([shared = shared_, address, alwaysOn, deferred] {
+        std::unique_lock lock(shared->mutex);
+        while (!shared->stopping) {
+            shared->asking = true;
+            lock.unlock();
+            const SessionBusAnswer answer =
+                askSessionBus(address, alwaysOn, DbusClock::now() + kAnswerDeadline);
+            lock.lock();
+            shared->asking = false;
+            if (shared->stopping) {
+                return;
+            }
+            if (answer.answered) {
+                // The bus has just answered: Qt's connections to it are made here, under the
+                // lock, so that the object's destructor waits for them rather than the program
+                // ending under them.
+                (void)QDBusConnection::sessionBus();
+                const QString accessibilityBus =
+                    deferred ? QString::fromStdString(answer.accessibilityBusAddress) : QString();
+                if (!accessibilityBus.isEmpty()) {
+                    // The bridge's failed connection of that name goes first.
+                    QDBusConnection::disconnectFromBus(kAccessibilityConnection);
+                    (void)QDBusConnection::connectToBus(accessibilityBus, kAccessibilityConnection);
+                }
+                QMetaObject::invokeMethod(
+                    shared->receiver,
+                    [receiver = shared->receiver, accessibilityBus] {
+                        receiver->joined(accessibilityBus);
+                    },
+                    Qt::QueuedConnection);
+                return;
+            }
+            shared->wake.wait_for(lock, kRetryPause, [&shared] { return shared->stopping; });
+        }
+    });
+}
+
+DeferredSessionBus::~DeferredSessionBus() {
+    if (!asker_.joinable()) {
+        return;
+    }
+    std::unique_lock lock(shared_->mutex);
+    shared_->stopping = true;
+    const bool asking = shared_->asking;
+    lock.unlock();
+    shared_->wake.notify_all();
+    // A thread in the middle of an attempt ends by itself at the attempt's deadline, touching
+    // nothing but what it shares; the program does not wait for that.
+    if (asking) {
+        asker_.detach();
+    } else {
+        asker_.join();
+    }
+}
+
+void DeferredSessionBus::deferAccessibility() {
+    qputenv("AT_SPI_BUS_ADDRESS", kNoBusAddress);
+    const std::vector<QObject*> made = objectsMadeBy([] { (void)QAccessible::isActive(); });
+    qunsetenv("AT_SPI_BUS_ADDRESS");
+    const auto connection = std::find_if(made.begin(), made.end(), [](QObject* object) {
+        return object->metaObject()->indexOfSlot("connectA11yBus(QString)") >= 0;
+    });
+    if (connection != made.end()) {
+        bridgeConnection_ = *connection;
+    }
+}
+
+void DeferredSessionBus::joined(const QString& accessibilityBusAddress) {
+    SessionBusGate::instance().openNow();
+    if (bridgeConnection_ != nullptr && !accessibilityBusAddress.isEmpty()) {
+        QMetaObject::invokeMethod(bridgeConnection_, "connectA11yBus",
+                                  Q_ARG(QString, accessibilityBusAddress));
+    }
+}
+
+} // namespace tumblin

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <memory>
+#include <thread>
+
+namespace tumblin {
+
+// Keeps the GUI thread off the session bus until the bus has been seen to answer, and lets Qt's
+// users of it join then: the notification area's StatusNotifierItem (through SessionBusGate) and
+// Qt's AT-SPI accessibility bridge.
+//
+// Qt connects to the session bus on first use, in the thread that uses it, and waits there for
+// the bus's answers with no limit that helps: a bus that takes the connection and never answers
+// holds the caller for good, a stopped bus daemon for over 20 s. Its accessibility bridge does
+// so while the first widget is made. So a thread of ours asks the bus with our own connection,
+// each step by a deadline, and again until it answers; then it makes Qt's connections itself,
+// off the GUI thread, and hands them over.
+class DeferredSessionBus : public QObject {
+    Q_OBJECT
+public:
+    // Made on the GUI thread after the application object and before any widget.
+    explicit DeferredSessionBus(QObject* parent = nullptr);
+    ~DeferredSessionBus() override;
+
+    DeferredSessionBus(const DeferredSessionBus&) = delete;
+    DeferredSessionBus& operator=(const DeferredSessionBus&) = delete;
+
+private:
+    struct Shared;
+
+    void deferAccessibility();
+    void joined(const QString& accessibilityBusAddress);
+
+    std::shared_ptr<Shared> shared_;
+    std::thread asker_;
+    // Qt's bridge's connection object, which connects to the accessibility bus when told its
+    // address; null where accessibility was not deferred.
+    QPointer<QObject> bridgeConnection_;
+};
+
+} // namespace tumblin
