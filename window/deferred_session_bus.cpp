@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QDBusConnection>
+#include <QDBusServiceWatcher>
 #include <QMetaObject>
 #include <QtCore/private/qhooks_p.h>
 #include <algorithm>
@@ -29,9 +30,10 @@
 // launcher switched on and its bus answering, the asking thread connects Qt's "a11y" connection
 // to that bus, and the bridge is told the address; it takes the connection that is there.
 //
-// The session's bus also makes Qt's own session bus connection (QDBusConnection::sessionBus()),
-// for the StatusNotifierItem, once the bus has answered: from the asking thread, so that the GUI
-// thread never waits for it, and only then is SessionBusGate opened.
+// An accessibility launcher that comes to the session bus after it has answered is asked for its
+// bus then, as Qt's bridge watches for one. The asking thread also makes Qt's own session bus
+// connection (QDBusConnection::sessionBus()), for the StatusNotifierItem, once the bus has
+// answered, so that the GUI thread never waits for it; only then is SessionBusGate opened.
 
 namespace tumblin {
 
@@ -47,6 +49,7 @@ constexpr auto kRetryPause = 1s;
 constexpr char kNoBusAddress[] = "tumblin-deferred:";
 // The name of Qt's connection to the accessibility bus, as its bridge makes it.
 const QString kAccessibilityConnection = QStringLiteral("a11y");
+const QString kLauncherService = QStringLiteral("org.a11y.Bus");
 
 // The objects made on the GUI thread while the bridge is made, through Qt's hooks (the ones
 // that object inspectors use), with any hooks installed before passed on.
@@ -100,60 +103,93 @@ struct DeferredSessionBus::Shared {
     bool stopping = false;
     // While the thread asks the bus, which it cannot be called away from.
     bool asking = false;
+    // While a thread runs; and that it is to ask once more when it is done.
+    bool running = false;
+    bool askAgain = false;
+    // Qt's connection to the accessibility bus is made: nobody asks for that bus any more.
+    bool accessibilityJoined = false;
     DeferredSessionBus* receiver = nullptr;
 };
 
 DeferredSessionBus::DeferredSessionBus(QObject* parent)
-    : QObject(parent), shared_(std::make_shared<Shared>()) {
-    const std::string address = sessionBusAddress();
-    if (address.empty()) {
+    : QObject(parent), shared_(std::make_shared<Shared>()), address_(sessionBusAddress()) {
+    if (address_.empty()) {
         // No bus that could keep anyone waiting: Qt finds none either.
         return;
     }
     SessionBusGate::instance().shut();
     // Where the user named the accessibility bus, the bridge connects there and not to the
     // session bus; that is left as it is.
-    const bool deferred = qEnvironmentVariableIsEmpty("AT_SPI_BUS_ADDRESS");
-    if (deferred) {
+    if (qEnvironmentVariableIsEmpty("AT_SPI_BUS_ADDRESS")) {
         deferAccessibility();
     }
     // As Qt's bridge reads it: accessibility on whatever the launcher says.
-    const bool alwaysOn = qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+    accessibilityAlwaysOn_ = qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
     shared_->receiver = this;
-    asker_ = std::thread([shared = shared_, address, alwaysOn, deferred] {
-        std::unique_lock lock(shared->mutex);
+    startAsking(false);
+}
+
+void DeferredSessionBus::startAsking(bool again) {
+    std::unique_lock lock(shared_->mutex);
+    if (shared_->running) {
+        // The thread that runs asks once more before it ends.
+        shared_->askAgain = true;
+        return;
+    }
+    shared_->running = true;
+    lock.unlock();
+    // A thread that has handed its answers over has ended, or is about to.
+    if (asker_.joinable()) {
+        asker_.join();
+    }
+    const bool forAccessibility = bridgeConnection_ != nullptr;
+    asker_ = std::thread([shared = shared_, address = address_, alwaysOn = accessibilityAlwaysOn_,
+                          again, forAccessibility]() mutable {
+        std::unique_lock threadLock(shared->mutex);
         while (!shared->stopping) {
             shared->asking = true;
-            lock.unlock();
+            threadLock.unlock();
             const SessionBusAnswer answer =
                 askSessionBus(address, alwaysOn, DbusClock::now() + kAnswerDeadline);
-            lock.lock();
+            threadLock.lock();
             shared->asking = false;
             if (shared->stopping) {
-                return;
+                break;
             }
-            if (answer.answered) {
-                // The bus has just answered: Qt's connections to it are made here, under the
-                // lock, so that the object's destructor waits for them rather than the program
-                // ending under them.
+            if (!answer.answered) {
+                shared->wake.wait_for(threadLock, kRetryPause,
+                                      [&shared] { return shared->stopping; });
+                continue;
+            }
+            // The bus has just answered: Qt's connections to it are made here, under the lock,
+            // so that the object's destructor waits for them rather than the program ending
+            // under them.
+            DeferredSessionBus* const receiver = shared->receiver;
+            if (!again) {
                 (void)QDBusConnection::sessionBus();
-                const QString accessibilityBus =
-                    deferred ? QString::fromStdString(answer.accessibilityBusAddress) : QString();
-                if (!accessibilityBus.isEmpty()) {
-                    // The bridge's failed connection of that name goes first.
-                    QDBusConnection::disconnectFromBus(kAccessibilityConnection);
-                    (void)QDBusConnection::connectToBus(accessibilityBus, kAccessibilityConnection);
-                }
                 QMetaObject::invokeMethod(
-                    shared->receiver,
-                    [receiver = shared->receiver, accessibilityBus] {
-                        receiver->joined(accessibilityBus);
+                    receiver, [receiver] { receiver->sessionBusJoined(); }, Qt::QueuedConnection);
+                again = true;
+            }
+            const QString accessibilityBus = QString::fromStdString(answer.accessibilityBusAddress);
+            if (forAccessibility && !shared->accessibilityJoined && !accessibilityBus.isEmpty()) {
+                shared->accessibilityJoined = true;
+                // The bridge's failed connection of that name goes first.
+                QDBusConnection::disconnectFromBus(kAccessibilityConnection);
+                (void)QDBusConnection::connectToBus(accessibilityBus, kAccessibilityConnection);
+                QMetaObject::invokeMethod(
+                    receiver,
+                    [receiver, accessibilityBus] {
+                        receiver->accessibilityBusJoined(accessibilityBus);
                     },
                     Qt::QueuedConnection);
-                return;
             }
-            shared->wake.wait_for(lock, kRetryPause, [&shared] { return shared->stopping; });
+            if (!shared->askAgain || shared->accessibilityJoined) {
+                break;
+            }
+            shared->askAgain = false;
         }
+        shared->running = false;
     });
 }
 
@@ -187,11 +223,40 @@ void DeferredSessionBus::deferAccessibility() {
     }
 }
 
-void DeferredSessionBus::joined(const QString& accessibilityBusAddress) {
+void DeferredSessionBus::sessionBusJoined() {
     SessionBusGate::instance().openNow();
-    if (bridgeConnection_ != nullptr && !accessibilityBusAddress.isEmpty()) {
-        QMetaObject::invokeMethod(bridgeConnection_, "connectA11yBus",
-                                  Q_ARG(QString, accessibilityBusAddress));
+    if (bridgeConnection_ == nullptr || launcherWatcher_ != nullptr) {
+        return;
+    }
+    // A launcher that comes, or one whose accessibility is switched on later (as Orca does when
+    // it starts), is asked again.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    launcherWatcher_ = new QDBusServiceWatcher(kLauncherService, bus,
+                                               QDBusServiceWatcher::WatchForRegistration, this);
+    connect(launcherWatcher_, &QDBusServiceWatcher::serviceRegistered, this,
+            &DeferredSessionBus::launcherChanged);
+    bus.connect(kLauncherService, QStringLiteral("/org/a11y/bus"),
+                QStringLiteral("org.freedesktop.DBus.Properties"),
+                QStringLiteral("PropertiesChanged"), this, SLOT(launcherChanged()));
+}
+
+void DeferredSessionBus::launcherChanged() {
+    if (bridgeConnection_ != nullptr) {
+        startAsking(true);
+    }
+}
+
+void DeferredSessionBus::accessibilityBusJoined(const QString& address) {
+    delete launcherWatcher_;
+    launcherWatcher_ = nullptr;
+    QDBusConnection::sessionBus().disconnect(kLauncherService, QStringLiteral("/org/a11y/bus"),
+                                             QStringLiteral("org.freedesktop.DBus.Properties"),
+                                             QStringLiteral("PropertiesChanged"), this,
+                                             SLOT(launcherChanged()));
+    if (bridgeConnection_ != nullptr) {
+        QMetaObject::invokeMethod(bridgeConnection_, "connectA11yBus", Q_ARG(QString, address));
+        // Told once: the bridge keeps its connection from here on.
+        bridgeConnection_ = nullptr;
     }
 }
 

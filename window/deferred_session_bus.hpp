@@ -3,7 +3,10 @@
 #include <QObject>
 #include <QPointer>
 #include <memory>
+#include <string>
 #include <thread>
+
+class QDBusServiceWatcher;
 
 namespace tumblin {
 
@@ -27,14 +30,27 @@ public:
     DeferredSessionBus(const DeferredSessionBus&) = delete;
     DeferredSessionBus& operator=(const DeferredSessionBus&) = delete;
 
+private slots:
+    // The accessibility launcher came to the bus, or its switches changed.
+    void launcherChanged();
+
 private:
     struct Shared;
 
     void deferAccessibility();
-    void joined(const QString& accessibilityBusAddress);
+    // Starts the thread that asks the bus until it answers. `again`: the bus has answered
+    // before, and only the accessibility bus is asked for.
+    void startAsking(bool again);
+    void sessionBusJoined();
+    void accessibilityBusJoined(const QString& address);
 
     std::shared_ptr<Shared> shared_;
+    std::string address_;
+    bool accessibilityAlwaysOn_ = false;
     std::thread asker_;
+    // Once the session bus has answered, until the bridge has joined: an accessibility
+    // launcher that comes later is asked for its bus then, as Qt's bridge would watch for it.
+    QDBusServiceWatcher* launcherWatcher_ = nullptr;
     // Qt's bridge's connection object, which connects to the accessibility bus when told its
     // address; null where accessibility was not deferred.
     QPointer<QObject> bridgeConnection_;

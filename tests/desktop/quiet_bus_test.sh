@@ -2,13 +2,14 @@
 # The program with a session bus that does not answer, one case per run, each on its own virtual
 # display with trayer:
 #   quiet_bus_test.sh CASE    with TUMBLIN (the program) and FAKE_WATCHER set.
-# CASE: silent_bus | stopped_bus | dead_bus | late_bus
+# CASE: silent_bus | stopped_bus | dead_bus | late_bus | late_launcher
 # A bus that takes the connection and never says a word (a listener of our own), a bus daemon
 # that was stopped (its socket takes connections into the kernel's queue, nobody reads them) and
 # one that was killed (its socket is left, nobody listens): the window shows at once, the XEmbed
 # icon turns in trayer, and the window closes at once. A stopped bus that comes back: the
 # StatusNotifierItem registers with the watcher and Qt's accessibility bridge shows the program
-# to a screen reader, each within a deadline of the bus's return.
+# to a screen reader, each within a deadline of the bus's return; so does a bridge whose
+# accessibility launcher comes after the program.
 set -euo pipefail
 source "$(dirname "$0")/tray.sh"
 source "$(dirname "$0")/accessibility.sh"
@@ -155,6 +156,16 @@ case_late_bus() {
     item_turns || fail "the item's picture does not turn"
     holds 0.5 test "$(registrations)" == 1 || fail "$(registrations) items registered, not one"
     closes_at_once
+}
+
+# The accessibility launcher starts after the program, on a bus that answered: the bridge joins
+# its bus then, as it does when the launcher was there first.
+case_late_launcher() {
+    tray_desktop_start --session-bus
+    app_start
+    accessibility_start
+    screen_reader application "$join_limit_s" >"$DESKTOP_DIR/application.txt" ||
+        fail "the program did not appear on the accessibility bus of a launcher come later"
 }
 
 case_"${1:?usage: quiet_bus_test.sh CASE}"
