@@ -54,7 +54,7 @@ NotificationArea::NotificationArea(const QIcon& firstIcon, const QList<QImage>& 
     }
     SessionBusGate& gate = SessionBusGate::instance();
     // Not connected: the item does nothing until it is made anew on the bus.
-    makeItem(gate.open() ? QDBusConnection::sessionBus() : QDBusConnection(QString()));
+    makeItem(gate.open() ? gate.connection() : QDBusConnection(QString()));
     if (!gate.open()) {
         connect(&gate, &SessionBusGate::opened, this, &NotificationArea::joinSessionBus);
     }
@@ -71,7 +71,7 @@ void NotificationArea::makeItem(const QDBusConnection& bus) {
 
 void NotificationArea::joinSessionBus() {
     delete item_;
-    makeItem(QDBusConnection::sessionBus());
+    makeItem(SessionBusGate::instance().connection());
     // The animation's picture of now, as the timer or the embedded window's thread left it.
     if (order_.shown() >= 0) {
         item_->showPicture(order_.shown());

@@ -8,10 +8,15 @@ SessionBusGate& SessionBusGate::instance() {
     return *gate;
 }
 
-void SessionBusGate::openNow() {
+QDBusConnection SessionBusGate::connection() const {
+    return bus_.has_value() ? *bus_ : QDBusConnection::sessionBus();
+}
+
+void SessionBusGate::openWith(const QDBusConnection& bus) {
     if (open_) {
         return;
     }
+    bus_ = bus;
     open_ = true;
     emit opened();
 }

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,7 +34,9 @@
 // An accessibility launcher that comes to the session bus after it has answered is asked for its
 // bus then, as Qt's bridge watches for one. The asking thread also makes Qt's own session bus
 // connection (QDBusConnection::sessionBus()), for the StatusNotifierItem, once the bus has
-// answered, so that the GUI thread never waits for it; only then is SessionBusGate opened.
+// answered, so that the GUI thread never waits for it; only then is SessionBusGate opened, with
+// that connection, or with one of our own where Qt's was made unconnected while the bus was
+// hidden from the platform theme (prepareEnvironment()).
 
 namespace tumblin {
 
@@ -47,6 +50,13 @@ constexpr auto kAnswerDeadline = 2s;
 constexpr auto kRetryPause = 1s;
 // An address that libdbus refuses at once, without a socket: the transport does not exist.
 constexpr char kNoBusAddress[] = "tumblin-deferred:";
+constexpr char kAddressVariable[] = "DBUS_SESSION_BUS_ADDRESS";
+// The session bus's address as it was before prepareEnvironment() hid it (nullopt: unset).
+std::optional<QByteArray> hiddenAddress;
+bool hidingAddress = false;
+// Our own connection to the session bus, where Qt's was made while the bus was hidden (by a
+// platform theme) and so stays unconnected for good.
+const QString kOwnConnection = QStringLiteral("tumblin-session");
 // The name of Qt's connection to the accessibility bus, as its bridge makes it.
 const QString kAccessibilityConnection = QStringLiteral("a11y");
 const QString kLauncherService = QStringLiteral("org.a11y.Bus");
@@ -111,8 +121,32 @@ struct DeferredSessionBus::Shared {
     DeferredSessionBus* receiver = nullptr;
 };
 
+void DeferredSessionBus::prepareEnvironment() {
+    if (sessionBusAddress().empty()) {
+        return;
+    }
+    // While the application object is made, Qt makes its platform theme, which may reach the
+    // session bus on this thread: Qt's GTK theme (where the desktop is GNOME, Xfce, Cinnamon and
+    // the like) initialises GTK, whose accessibility bridge and file system module connect to
+    // it and wait. They are shown no bus then; the constructor gives the bus back.
+    hiddenAddress = qEnvironmentVariableIsSet(kAddressVariable)
+                        ? std::optional<QByteArray>(qgetenv(kAddressVariable))
+                        : std::nullopt;
+    hidingAddress = true;
+    qputenv(kAddressVariable, kNoBusAddress);
+}
+
 DeferredSessionBus::DeferredSessionBus(QObject* parent)
-    : QObject(parent), shared_(std::make_shared<Shared>()), address_(sessionBusAddress()) {
+    : QObject(parent), shared_(std::make_shared<Shared>()) {
+    if (hidingAddress) {
+        if (hiddenAddress.has_value()) {
+            qputenv(kAddressVariable, *hiddenAddress);
+        } else {
+            qunsetenv(kAddressVariable);
+        }
+        hidingAddress = false;
+    }
+    address_ = sessionBusAddress();
     if (address_.empty()) {
         // No bus that could keep anyone waiting: Qt finds none either.
         return;
@@ -166,9 +200,14 @@ void DeferredSessionBus::startAsking(bool again) {
             // under them.
             DeferredSessionBus* const receiver = shared->receiver;
             if (!again) {
-                (void)QDBusConnection::sessionBus();
+                QDBusConnection bus = QDBusConnection::sessionBus();
+                if (!bus.isConnected()) {
+                    bus = QDBusConnection::connectToBus(QString::fromStdString(address),
+                                                        kOwnConnection);
+                }
                 QMetaObject::invokeMethod(
-                    receiver, [receiver] { receiver->sessionBusJoined(); }, Qt::QueuedConnection);
+                    receiver, [receiver, bus] { receiver->sessionBusJoined(bus); },
+                    Qt::QueuedConnection);
                 again = true;
             }
             const QString accessibilityBus = QString::fromStdString(answer.accessibilityBusAddress);
@@ -223,21 +262,21 @@ void DeferredSessionBus::deferAccessibility() {
     }
 }
 
-void DeferredSessionBus::sessionBusJoined() {
-    SessionBusGate::instance().openNow();
+void DeferredSessionBus::sessionBusJoined(const QDBusConnection& bus) {
+    SessionBusGate::instance().openWith(bus);
     if (bridgeConnection_ == nullptr || launcherWatcher_ != nullptr) {
         return;
     }
     // A launcher that comes, or one whose accessibility is switched on later (as Orca does when
     // it starts), is asked again.
-    QDBusConnection bus = QDBusConnection::sessionBus();
     launcherWatcher_ = new QDBusServiceWatcher(kLauncherService, bus,
                                                QDBusServiceWatcher::WatchForRegistration, this);
     connect(launcherWatcher_, &QDBusServiceWatcher::serviceRegistered, this,
             &DeferredSessionBus::launcherChanged);
-    bus.connect(kLauncherService, QStringLiteral("/org/a11y/bus"),
-                QStringLiteral("org.freedesktop.DBus.Properties"),
-                QStringLiteral("PropertiesChanged"), this, SLOT(launcherChanged()));
+    QDBusConnection(bus).connect(kLauncherService, QStringLiteral("/org/a11y/bus"),
+                                 QStringLiteral("org.freedesktop.DBus.Properties"),
+                                 QStringLiteral("PropertiesChanged"), this,
+                                 SLOT(launcherChanged()));
 }
 
 void DeferredSessionBus::launcherChanged() {
@@ -249,10 +288,10 @@ void DeferredSessionBus::launcherChanged() {
 void DeferredSessionBus::accessibilityBusJoined(const QString& address) {
     delete launcherWatcher_;
     launcherWatcher_ = nullptr;
-    QDBusConnection::sessionBus().disconnect(kLauncherService, QStringLiteral("/org/a11y/bus"),
-                                             QStringLiteral("org.freedesktop.DBus.Properties"),
-                                             QStringLiteral("PropertiesChanged"), this,
-                                             SLOT(launcherChanged()));
+    SessionBusGate::instance().connection().disconnect(
+        kLauncherService, QStringLiteral("/org/a11y/bus"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
+        this, SLOT(launcherChanged()));
     if (bridgeConnection_ != nullptr) {
         QMetaObject::invokeMethod(bridgeConnection_, "connectA11yBus", Q_ARG(QString, address));
         // Told once: the bridge keeps its connection from here on.

@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+class QDBusConnection;
 class QDBusServiceWatcher;
 
 namespace tumblin {
@@ -23,6 +24,10 @@ namespace tumblin {
 class DeferredSessionBus : public QObject {
     Q_OBJECT
 public:
+    // Before the application object: what Qt makes with it must not wait for the bus either, so
+    // the session bus is hidden from it, until the constructor.
+    static void prepareEnvironment();
+
     // Made on the GUI thread after the application object and before any widget.
     explicit DeferredSessionBus(QObject* parent = nullptr);
     ~DeferredSessionBus() override;
@@ -41,7 +46,7 @@ private:
     // Starts the thread that asks the bus until it answers. `again`: the bus has answered
     // before, and only the accessibility bus is asked for.
     void startAsking(bool again);
-    void sessionBusJoined();
+    void sessionBusJoined(const QDBusConnection& bus);
     void accessibilityBusJoined(const QString& address);
 
     std::shared_ptr<Shared> shared_;

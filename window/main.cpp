@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
     using namespace tumblin;
     chooseDisplayPlatform();
     prepareDisplayConnection();
+    DeferredSessionBus::prepareEnvironment();
     // The program takes no arguments and ignores any it is given; Qt would read its own options
     // (-qwindowtitle, -name, -style, -platform, ...) from them, so it sees the program's name
     // alone. It keeps a reference to the count, which lives as long as the application.

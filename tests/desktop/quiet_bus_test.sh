@@ -2,7 +2,8 @@
 # The program with a session bus that does not answer, one case per run, each on its own virtual
 # display with trayer:
 #   quiet_bus_test.sh CASE    with TUMBLIN (the program) and FAKE_WATCHER set.
-# CASE: silent_bus | stopped_bus | dead_bus | late_bus | late_launcher
+# CASE: silent_bus | stopped_bus | dead_bus | late_bus | late_launcher, and silent_bus_gtk,
+# stopped_bus_gtk with Qt's GTK theme
 # A bus that takes the connection and never says a word (a listener of our own), a bus daemon
 # that was stopped (its socket takes connections into the kernel's queue, nobody reads them) and
 # one that was killed (its socket is left, nobody listens): the window shows at once, the XEmbed
@@ -68,18 +69,28 @@ bus_stop() {
     at_desktop_exit "kill -CONT $private_bus_pid"
 }
 
+# The prefix of the program's command: with gtk_theme, a GNOME desktop, where Qt's platform theme
+# is its GTK one, which starts GTK as the program starts.
+app_prefix=()
+gtk_theme() {
+    app_prefix=(env XDG_CURRENT_DESKTOP=GNOME)
+}
+
 # Starts the program, checks that its window shows within the limit and that the icon turns in
 # trayer; prints how long the window took, in ms.
 starts_at_once() {
     local started shown
     started=$(now_ms)
-    app_launch
+    app_launch "${app_prefix[@]}"
     wait_until $((show_limit_ms / 1000)) app_window --onlyvisible ||
         fail "the main window did not show within $((show_limit_ms / 1000)) s"
     shown=$(now_ms)
     APP_WINDOW=$(app_window --onlyvisible)
     main=$(printf '0x%x' "$APP_WINDOW")
     echo "window shown after $((shown - started)) ms"
+    if ((${#app_prefix[@]} > 0)); then
+        grep -q libqgtk3 "/proc/$APP_PID/maps" || fail "Qt's GTK theme is not in use"
+    fi
     wait_until 10 icon_window >/dev/null || fail "no icon in trayer"
     icon_turns "$(icon_window)" || fail "the icon in trayer does not turn"
 }
@@ -108,6 +119,16 @@ case_silent_bus() {
     click_icon "$(icon_window)" 1 2
     wait_until 15 shown_normally "$main" || fail "a double click did not bring the window back"
     closes_at_once
+}
+
+case_silent_bus_gtk() {
+    gtk_theme
+    case_silent_bus
+}
+
+case_stopped_bus_gtk() {
+    gtk_theme
+    case_stopped_bus
 }
 
 case_stopped_bus() {
