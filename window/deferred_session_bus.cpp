@@ -129,6 +129,13 @@ void DeferredSessionBus::prepareEnvironment() {
     // session bus on this thread: Qt's GTK theme (where the desktop is GNOME, Xfce, Cinnamon and
     // the like) initialises GTK, whose accessibility bridge and file system module connect to
     // it and wait. They are shown no bus then; the constructor gives the bus back.
+    //
+    // GTK's accessibility bridge would only show an empty GTK application beside the program's
+    // own (the program shows no GTK window), and, finding no bus, leaves what it made behind: it
+    // is left off. A setting the user made wins.
+    if (!qEnvironmentVariableIsSet("NO_AT_BRIDGE")) {
+        qputenv("NO_AT_BRIDGE", "1");
+    }
     hiddenAddress = qEnvironmentVariableIsSet(kAddressVariable)
                         ? std::optional<QByteArray>(qgetenv(kAddressVariable))
                         : std::nullopt;
