@@ -18,9 +18,9 @@ namespace tumblin {
 // Qt connects to the session bus on first use, in the thread that uses it, and waits there for
 // the bus's answers with no limit that helps: a bus that takes the connection and never answers
 // holds the caller for good, and so does a bus daemon that was stopped, for as long as it stays
-// stopped. Its accessibility bridge does so while the first widget is made. So a thread of ours asks the bus with our own connection,
-// each step by a deadline, and again until it answers; then it makes Qt's connections itself,
-// off the GUI thread, and hands them over.
+// stopped. Its accessibility bridge does so while the first widget is made. So a thread of ours
+// asks the bus with our own connection, each step by a deadline, and again until it answers;
+// then it makes Qt's connections itself, off the GUI thread, and hands them over.
 class DeferredSessionBus : public QObject {
     Q_OBJECT
 public:
