@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QSystemTrayIcon>
 
+class QDBusConnection;
 class QTimer;
 
 namespace tumblin {
@@ -45,12 +46,16 @@ private:
     void nativeAnimatesItself(bool itself);
     void embeddedActivated(QSystemTrayIcon::ActivationReason reason);
     void makeEmbeddedIcon();
+    void makeItem(const QDBusConnection& bus);
+    // The session bus has been seen to answer: the item is made anew on it.
+    void joinSessionBus();
     void chooseIcon();
     [[nodiscard]] static bool embeddable();
     [[nodiscard]] const QIcon& shownIcon() const;
 
     const QIcon firstIcon_;
     const QList<QImage> pictures_;
+    const QImage firstPicture_;
     // The pictures as icons for Qt's icon, made with it: our own window and the item need none.
     QList<QIcon> icons_;
     TrayAnimation order_;
