@@ -38,6 +38,10 @@ namespace {
 // it within 100 ms; this leaves room for the frame to be drawn and sent.
 constexpr std::chrono::milliseconds kFrameAnswerTime{400};
 
+// A compositor that takes an activation token shows the window again (un-minimised, brought from
+// where it kept it) and makes it active within a few frames; one that refuses it changes nothing.
+constexpr std::chrono::milliseconds kActivationAnswerTime{1000};
+
 // Un-minimised, shown and in front of the other windows.
 void showInFront(QWidget& window) {
     window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
@@ -59,7 +63,7 @@ void HideToTray::restore() {
     bringBack();
 }
 
-void HideToTray::bringBack() {
+void HideToTray::bringBack(const QString& activationToken) {
     shown_ = true;
     if (minimise_ == Minimise::UnseenButUnexposed && !mayBeAside(modalBox()) &&
         window_.isVisible() && !window_.isActiveWindow()) {
@@ -67,20 +71,33 @@ void HideToTray::bringBack() {
         // unanswered. A frame is asked for, and the window looked at again when the compositor
         // would have answered it.
         window_.update();
+        // The token goes with the activation below, the one that may bring the window back.
         QTimer::singleShot(kFrameAnswerTime, this, [this] {
             if (mayBeAside(modalBox())) {
-                bringBackShown();
+                bringBackShown({});
             }
         });
     }
-    bringBackShown();
+    bringBackShown(activationToken);
 }
 
-void HideToTray::bringBackShown() {
+void HideToTray::bringBackShown(const QString& activationToken) {
     QWidget* box = modalBox();
     if (mayBeAside(box)) {
+        if (!activationToken.isEmpty() && takesActivationTokens()) {
+            // The compositor brings back the window it keeps, where it was, if it takes the
+            // token; if it does not, the window is mapped anew once it has had time to answer.
+            activate(box != nullptr ? *box : window_, activationToken);
+            QTimer::singleShot(kActivationAnswerTime, this, [this] {
+                if (mayBeAside(modalBox())) {
+                    bringBackShown({});
+                }
+            });
+            return;
+        }
         // A window that is mapped anew is shown, in front and active, wherever the old one was
-        // kept. The box is left mapped: hiding it would end it.
+        // kept, but where the compositor places a new window. The box is left mapped: hiding
+        // it would end it.
         window_.hide();
     }
     showInFront(window_);
@@ -88,11 +105,26 @@ void HideToTray::bringBackShown() {
         // A box that blocks the window comes back with it, whatever the desktop did to either of
         // them, and takes the input: it is the one window that can.
         showInFront(*box);
-        box->activateWindow();
+        activate(*box, activationToken);
         return;
     }
     // Activation gives the focus back to the control that had it when the window was hidden.
-    window_.activateWindow();
+    activate(window_, activationToken);
+}
+
+void HideToTray::activate(QWidget& widget, const QString& activationToken) const {
+    if (activationToken.isEmpty() || !takesActivationTokens()) {
+        widget.activateWindow();
+        return;
+    }
+    // Qt's Wayland platform activates a window with the token it finds in XDG_ACTIVATION_TOKEN
+    // (the variable through which a launcher hands one to the program it starts) and removes
+    // the variable once it has sent it. The request is made there and then, so the variable
+    // holds the token only for that call, and never outlives it where Qt does not use it (a
+    // compositor without xdg-activation).
+    qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
+    widget.activateWindow();
+    qunsetenv("XDG_ACTIVATION_TOKEN");
 }
 
 bool HideToTray::mayBeAside(const QWidget* box) const {

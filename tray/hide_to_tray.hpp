@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <functional>
 
 class QWidget;
@@ -28,7 +29,10 @@ namespace tumblin {
 // compositor: its shell protocol has no minimised state, and its X11 window manager may keep a
 // window aside that X11 still sees as mapped). There the window's state as the program sees it
 // says nothing, and bringBack() maps a window anew that may be aside (not active, and where the
-// platform tells it, not exposed), which brings it back from wherever the compositor keeps it.
+// platform tells it, not exposed), which brings it back from wherever the compositor keeps it,
+// but where the compositor places a new window. Natively on Wayland, an activation token from
+// the notification area (xdg-activation) first asks the compositor to activate the window as it
+// is, where it was; the window is mapped anew only if it is still aside a moment later.
 class HideToTray : public QObject {
     Q_OBJECT
 public:
@@ -58,7 +62,9 @@ public:
     // Brings the window back whatever its state and whatever the shown flag says: shown,
     // un-minimised, raised and active, with a modal box that blocks it. For a notification area
     // whose activation is the only way back to the window (one that reports no double clicks).
-    void bringBack();
+    // `activationToken` is the xdg-activation token the notification area handed over with the
+    // activation, or empty.
+    void bringBack(const QString& activationToken = {});
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -66,7 +72,13 @@ protected:
 private:
     // The modal box open now, which blocks the window; nullptr when there is none.
     [[nodiscard]] QWidget* modalBox() const;
-    void bringBackShown();
+    void bringBackShown(const QString& activationToken);
+    // Asks the desktop to activate `widget`, with `activationToken` where there is one.
+    void activate(QWidget& widget, const QString& activationToken) const;
+    // Whether an activation token lets this desktop activate a window (natively on Wayland).
+    [[nodiscard]] bool takesActivationTokens() const {
+        return minimise_ == Minimise::UnseenButUnexposed;
+    }
     // Whether the window may be minimised or put aside where no request of ours reaches it.
     [[nodiscard]] bool mayBeAside(const QWidget* box) const;
     void watchPlatformWindow();

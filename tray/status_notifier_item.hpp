@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <utility>
 
 class QDBusMessage;
 class QDBusPendingCallWatcher;
@@ -47,9 +48,17 @@ public:
     [[nodiscard]] const QString& serviceName() const { return serviceName_; }
     [[nodiscard]] const StatusNotifierPixmaps& currentPixmaps() const { return *current_; }
 
+    // Keeps the xdg-activation token that a host hands over for the activation it is about to
+    // ask for (ProvideXdgActivationToken, before Activate); a string that cannot be one is
+    // dropped, and so is a token given earlier.
+    void provideActivationToken(const QString& token);
+    // The token kept for this activation, once: empty where the host gave none.
+    [[nodiscard]] QString takeActivationToken() { return std::exchange(activationToken_, {}); }
+
 signals:
-    // The host asked for the item's main action (a click on it).
-    void activated();
+    // The host asked for the item's main action (a click on it). `activationToken` is the
+    // xdg-activation token it handed over for it (Plasma's does; waybar's does not), or empty.
+    void activated(const QString& activationToken);
     // watcherOnBus() or hosted() changed.
     void stateChanged();
 
@@ -77,6 +86,7 @@ private:
     bool hostRegistered_ = false;
     // Counts the watchers seen, so that an answer from one that has gone is ignored.
     quint64 watcherGeneration_ = 0;
+    QString activationToken_;
 };
 
 } // namespace tumblin

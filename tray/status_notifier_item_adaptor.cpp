@@ -11,8 +11,12 @@ StatusNotifierPixmaps StatusNotifierItemAdaptor::iconPixmap() const {
     return item_.currentPixmaps();
 }
 
+void StatusNotifierItemAdaptor::ProvideXdgActivationToken(const QString& token) {
+    item_.provideActivationToken(token);
+}
+
 void StatusNotifierItemAdaptor::Activate(int, int) {
-    emit item_.activated();
+    emit item_.activated(item_.takeActivationToken());
 }
 
 // No menu, no second action and nothing to scroll: a secondary (middle) click, a context menu

@@ -13,7 +13,8 @@ class StatusNotifierItem;
 // The interface org.kde.StatusNotifierItem of a StatusNotifierItem, as its host reads it: an
 // application status icon with the id "tumblin", always active, with no title, no tooltip and
 // no menu, whose picture is the item's current one. Of the host's requests only Activate does
-// anything: it is the click that restores the hidden window.
+// anything: it is the click that restores the hidden window; ProvideXdgActivationToken, which a
+// host sends just before it, hands over the token that lets the window be activated.
 class StatusNotifierItemAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
@@ -52,6 +53,7 @@ public:
     }
 
 public slots:
+    void ProvideXdgActivationToken(const QString& token);
     void Activate(int x, int y);
     void SecondaryActivate(int x, int y);
     void ContextMenu(int x, int y);

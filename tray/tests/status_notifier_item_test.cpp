@@ -193,6 +193,43 @@ private slots:
         }
     }
 
+    // The token a host hands over before its Activate goes with that activation, once; a later
+    // activation without one has none; a string that cannot be a token is not passed on, and
+    // drops the one given before.
+    void anActivationCarriesTheTokenHandedOverForIt() {
+        StatusNotifierItem item(QImage(), trayPictures(), QDBusConnection::sessionBus());
+        QSignalSpy activated(&item, &StatusNotifierItem::activated);
+        const QString tooLong(1025, QLatin1Char('k'));
+        const struct {
+            const char* what;
+            QStringList provided;
+            QString carried;
+        } cases[] = {
+            {"a token", {QStringLiteral("kwin-7")}, QStringLiteral("kwin-7")},
+            {"none", {}, {}},
+            {"the last of two", {QStringLiteral("kwin-7"), QStringLiteral("kwin-8")},
+             QStringLiteral("kwin-8")},
+            {"one with a line break", {QStringLiteral("kwin-7"), QStringLiteral("kwin\n8")}, {}},
+            {"one with a blank", {QStringLiteral("kwin 8")}, {}},
+            {"one too long", {tooLong}, {}},
+            {"the longest", {tooLong.left(1024)}, tooLong.left(1024)},
+            {"an empty one", {QStringLiteral("kwin-7"), QString()}, {}},
+        };
+        for (const auto& c : cases) {
+            for (const QString& token : c.provided) {
+                const QDBusMessage reply = callItem(
+                    item, kItemInterface, QStringLiteral("ProvideXdgActivationToken"), {token});
+                QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, c.what);
+            }
+            activated.clear();
+            QVERIFY2(callItem(item, kItemInterface, QStringLiteral("Activate"), {10, 20}).type() ==
+                         QDBusMessage::ReplyMessage,
+                     c.what);
+            QCOMPARE(activated.count(), 1);
+            QVERIFY2(activated[0][0].toString() == c.carried, c.what);
+        }
+    }
+
     // No watcher at start; one that comes later gets the item, and tells it of its host; when
     // it goes the item is hosted no more; a new one gets it again. New pictures are announced
     // while a watcher has the item.
