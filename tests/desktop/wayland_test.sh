@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Desktop tests in Wayland sessions, one case per run, each with its own headless compositor from
 # Debian and a private session bus:
-#   wayland_test.sh sway|sway_xwayland|weston|kwin|kwin_xwayland|kwin_xwayland_modal_box
+#   wayland_test.sh sway|sway_xwayland|weston|kwin|kwin_xwayland|kwin_xwayland_modal_box|
+#                   kwin_activation_token|kwin_refused_token|sway_activation_token
 # with TUMBLIN (the program) and FAKE_WATCHER set; SCREENSHOT_DIR, when set, keeps a screenshot
 # per case (ctest keeps them in build/screenshots/wayland; those in tests/desktop/screenshots
 # were made so). Each case says where the window appears, checks that the icon registers with a
@@ -153,6 +154,50 @@ case_kwin() {
     holds 0.7 kwin_shows || fail "an activation while shown changed the window"
 }
 
+# KWin, natively, as Plasma's tray reports a click (a token from KWin's xdg-activation, then the
+# activation): the window the user moved and KWin minimised comes back where it was, the same
+# window, active; it is not mapped anew later.
+case_kwin_activation_token() {
+    kwin_moved_and_minimised
+    local before token
+    before=$(kwin_window)
+    token=$(activation_token)
+    activate_icon_with_token "$token"
+    wait_until 10 kwin_shows || fail "an activation with KWin's token left the window $(kwin_window)"
+    echo "found: with KWin's token the window came back as $(kwin_window) (was $before)"
+    kwin_at 100 450 || fail "the window came back at $(kwin_window | cut -d' ' -f3-4), not 100 450"
+    holds 1.5 kwin_at 100 450 || fail "the window moved after it came back: $(kwin_window)"
+    [[ $(kwin_window | cut -d' ' -f7) == "$(cut -d' ' -f7 <<<"$before")" ]] ||
+        fail "the window was mapped anew: $(kwin_window), was $before"
+    kwin_shows || fail "the window is no longer active: $(kwin_window)"
+}
+
+# KWin, natively, with a token KWin never gave: KWin refuses the activation (the window only asks
+# for attention), and the window is brought back all the same, mapped anew where KWin places a
+# new window.
+case_kwin_refused_token() {
+    kwin_moved_and_minimised
+    activate_icon_with_token tumblin-not-a-token
+    wait_until 10 kwin_shows || fail "with a refused token the window stayed $(kwin_window)"
+    echo "found: with a refused token the window came back as $(kwin_window)"
+}
+
+# kwin_moved_and_minimised: KWin natively, the program's icon with the stand-in watcher, the
+# window moved to 100 450 and minimised.
+kwin_moved_and_minimised() {
+    wayland_prepare
+    kwin_start
+    app_up kwin_shows
+    start_watcher
+    wait_until 30 item_with_watcher || fail "the icon did not register with the watcher"
+    kwin_move 100 450
+    wait_until 10 kwin_at 100 450 || fail "KWin did not move the window: $(kwin_window)"
+    kwin_minimise
+    wait_until 10 kwin_minimised || fail "KWin did not minimise the window"
+    holds 0.5 kwin_minimised || fail "the minimised window changed before any activation"
+}
+kwin_at() { [[ $(kwin_window | cut -d' ' -f3-4) == "$1 $2" ]]; }
+
 # KWin with Xwayland: the window opens at its designed place with its fixed size; KWin's minimise
 # is told to the program, so with no tray it is a plain minimise, and once waybar's tray has the
 # icon it hides the window, which an activation brings back where it was.
@@ -213,7 +258,8 @@ case_kwin_xwayland_modal_box() {
 }
 
 if (($# != 1)) || ! declare -F "case_$1" >/dev/null; then
-    echo "usage: $0 sway|sway_xwayland|weston|kwin|kwin_xwayland|kwin_xwayland_modal_box" >&2
+    echo "usage: $0 sway|sway_xwayland|weston|kwin|kwin_xwayland|kwin_xwayland_modal_box|" \
+        "kwin_activation_token|kwin_refused_token|sway_activation_token" >&2
     exit 2
 fi
 "case_$1"
