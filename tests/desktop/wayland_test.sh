@@ -62,6 +62,40 @@ case_sway() {
     wait_until 10 sway_shows || fail "an activation left the window aside: $(sway_window)"
 }
 
+# sway, natively, as Plasma's tray would report a click (a token from sway's xdg-activation,
+# then the activation): the window the user moved and put in the scratchpad comes back where it
+# was, the same window, focused.
+case_sway_activation_token() {
+    wayland_prepare
+    sway_start
+    app_up sway_window
+    start_watcher
+    wait_until 30 item_with_watcher || fail "the icon did not register with the watcher"
+    wait_until 10 sway_shows || fail "the window is not shown and focused: $(sway_window)"
+    # The container with its title bar is moved there; sway reports where the window's own
+    # surface is, below the title bar.
+    local moved before token
+    moved=$(sway_window | cut -d' ' -f5-6)
+    swaymsg '[title="^Тумблин$"] move position 100 450' >/dev/null
+    wait_until 10 sway_moved_from "$moved" || fail "sway did not move the window: $(sway_window)"
+    moved=$(sway_window | cut -d' ' -f5-6)
+    [[ $moved == "100 "* ]] || fail "sway moved the window to $moved"
+    swaymsg '[title="^Тумблин$"] move scratchpad' >/dev/null
+    wait_until 10 sway_aside || fail "sway did not put the window aside"
+    before=$(sway_window)
+    token=$(activation_token)
+    activate_icon_with_token "$token"
+    wait_until 10 sway_shows || fail "an activation left the window aside: $(sway_window)"
+    echo "found: with sway's token the window came back as $(sway_window) (was $before)"
+    sway_at "$moved" || fail "the window came back at $(sway_window | cut -d' ' -f5-6), not $moved"
+    holds 1.5 sway_at "$moved" || fail "the window moved after it came back: $(sway_window)"
+    [[ $(sway_window | cut -d' ' -f4) == "$(cut -d' ' -f4 <<<"$before")" ]] ||
+        fail "the window was mapped anew: $(sway_window), was $before"
+    sway_shows || fail "the window is no longer focused: $(sway_window)"
+}
+sway_at() { [[ $(sway_window | cut -d' ' -f5-6) == "$1" ]]; }
+sway_moved_from() { ! sway_at "$1"; }
+
 # sway with Xwayland: the program runs on X11 there, with its fixed size; sway still places it.
 # It refuses an X11 minimise: the window stays as it was, in the normal state. From the
 # scratchpad an activation brings it back.
