@@ -1,6 +1,9 @@
 #include "hide_to_tray.hpp"
 
+#include "sway_window_focus.hpp"
+
 #include <QApplication>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QTimer>
@@ -12,12 +15,31 @@
 
 namespace tumblin {
 
+namespace {
+
+// sway answers a command at once, after it ran it.
+constexpr std::chrono::milliseconds kSwayAnswerTime{1000};
+
+} // namespace
+
 HideToTray::HideToTray(QWidget& window, std::function<bool()> notificationAreaPresent,
-                       QObject* parent, Minimise minimise)
+                       QObject* parent, Minimise minimise, const QString& swaySocket)
     : QObject(parent), window_(window),
       notificationAreaPresent_(std::move(notificationAreaPresent)), minimise_(minimise) {
+    if (!swaySocket.isEmpty()) {
+        sway_ = new SwayWindowFocus(swaySocket, QCoreApplication::applicationPid(), kSwayAnswerTime,
+                                    this);
+    }
     window_.installEventFilter(this);
     watchPlatformWindow();
+}
+
+QString HideToTray::platformSwaySocket() {
+    // Through Xwayland the window is an X11 one, which a new map brings back where it was.
+    if (platformMinimise() != Minimise::UnseenButUnexposed) {
+        return {};
+    }
+    return SwayWindowFocus::sessionSocket();
 }
 
 HideToTray::Minimise HideToTray::platformMinimise() {
@@ -82,6 +104,23 @@ void HideToTray::bringBack(const QString& activationToken) {
 }
 
 void HideToTray::bringBackShown(const QString& activationToken) {
+    if (sway_ == nullptr || !mayBeAside(modalBox())) {
+        bringBackShownBySelf(activationToken);
+        return;
+    }
+    // sway focuses the window where it is kept (its scratchpad, another workspace), as it was.
+    sway_->focusOwnWindows([this, activationToken](bool ran) {
+        if (!ran) {
+            bringBackShownBySelf(activationToken);
+            return;
+        }
+        // The window shows again within a few frames; one that is still aside then is mapped
+        // anew, and one that shows gets the focus where it was, or its box gets it.
+        QTimer::singleShot(kActivationAnswerTime, this, [this] { bringBackShownBySelf({}); });
+    });
+}
+
+void HideToTray::bringBackShownBySelf(const QString& activationToken) {
     QWidget* box = modalBox();
     if (mayBeAside(box)) {
         if (!activationToken.isEmpty() && takesActivationTokens()) {
@@ -90,7 +129,7 @@ void HideToTray::bringBackShown(const QString& activationToken) {
             activate(box != nullptr ? *box : window_, activationToken);
             QTimer::singleShot(kActivationAnswerTime, this, [this] {
                 if (mayBeAside(modalBox())) {
-                    bringBackShown({});
+                    bringBackShownBySelf({});
                 }
             });
             return;

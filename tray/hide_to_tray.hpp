@@ -6,6 +6,10 @@
 #include <functional>
 
 class QWidget;
+
+namespace tumblin {
+class SwayWindowFocus;
+}
 class QWindow;
 
 namespace tumblin {
@@ -30,9 +34,10 @@ namespace tumblin {
 // window aside that X11 still sees as mapped). There the window's state as the program sees it
 // says nothing, and bringBack() maps a window anew that may be aside (not active, and where the
 // platform tells it, not exposed), which brings it back from wherever the compositor keeps it,
-// but where the compositor places a new window. Natively on Wayland, an activation token from
-// the notification area (xdg-activation) first asks the compositor to activate the window as it
-// is, where it was; the window is mapped anew only if it is still aside a moment later.
+// but where the compositor places a new window. Natively on Wayland the compositor is first
+// asked to bring back the window as it is, where it was: sway through its IPC, and a compositor
+// that takes the notification area's activation token (xdg-activation, KWin) by activating it
+// with that token. The window is mapped anew only if it is still aside a moment later.
 class HideToTray : public QObject {
     Q_OBJECT
 public:
@@ -47,11 +52,16 @@ public:
     };
 
     // `notificationAreaPresent` is asked at each minimise. The window must outlive this object.
+    // `swaySocket`, where not empty, is the IPC socket of the sway that shows the window
+    // natively, asked first to bring back a window that is aside.
     HideToTray(QWidget& window, std::function<bool()> notificationAreaPresent,
-               QObject* parent = nullptr, Minimise minimise = Minimise::Reported);
+               QObject* parent = nullptr, Minimise minimise = Minimise::Reported,
+               const QString& swaySocket = {});
 
     // How this process's desktop reports minimising: unseen in a Wayland session.
     [[nodiscard]] static Minimise platformMinimise();
+    // The IPC socket of the sway this process shows its windows on natively, or empty.
+    [[nodiscard]] static QString platformSwaySocket();
 
     [[nodiscard]] bool shown() const { return shown_; }
 
@@ -73,6 +83,8 @@ private:
     // The modal box open now, which blocks the window; nullptr when there is none.
     [[nodiscard]] QWidget* modalBox() const;
     void bringBackShown(const QString& activationToken);
+    // bringBackShown() once sway, where it shows the window, has had its try.
+    void bringBackShownBySelf(const QString& activationToken);
     // Asks the desktop to activate `widget`, with `activationToken` where there is one.
     void activate(QWidget& widget, const QString& activationToken) const;
     // Whether an activation token lets this desktop activate a window (natively on Wayland).
@@ -89,6 +101,7 @@ private:
     QWidget& window_;
     std::function<bool()> notificationAreaPresent_;
     const Minimise minimise_;
+    SwayWindowFocus* sway_ = nullptr;
     QPointer<QWindow> platformWindow_;
     bool shown_ = true;
     bool everShownUnminimised_ = false;

@@ -35,7 +35,8 @@ activate_icon() { item_call Activate; }
 
 # sway, natively: sway places the window (floating, for its fixed size, in the middle of the
 # output). sway has no minimise; its scratchpad puts the window aside without telling the
-# program, and an activation brings it back. An activation while it shows changes nothing.
+# program, and an activation brings the same window back. An activation while it shows changes
+# nothing.
 case_sway() {
     wayland_prepare
     sway_start
@@ -60,11 +61,14 @@ case_sway() {
     wait_until 10 sway_aside || fail "sway did not put the window aside"
     activate_icon
     wait_until 10 sway_shows || fail "an activation left the window aside: $(sway_window)"
+    [[ $(sway_window | cut -d' ' -f4) == "$id" ]] ||
+        fail "the window came back from the scratchpad mapped anew: $(sway_window)"
 }
 
 # sway, natively, as Plasma's tray would report a click (a token from sway's xdg-activation,
 # then the activation): the window the user moved and put in the scratchpad comes back where it
-# was, the same window, focused.
+# was, the same window, focused. (sway 1.7 leaves a window in the scratchpad where it is when
+# it is activated with a token; the program asks sway's IPC to focus it.)
 case_sway_activation_token() {
     wayland_prepare
     sway_start
