@@ -3,6 +3,7 @@
 #include "status_notifier_pixmap.hpp"
 
 #include <QDBusAbstractAdaptor>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QString>
 
@@ -53,8 +54,9 @@ public:
     }
 
 public slots:
-    void ProvideXdgActivationToken(const QString& token);
-    void Activate(int x, int y);
+    // Each is told the message, for its sender: a token goes with that sender's activation.
+    void ProvideXdgActivationToken(const QString& token, const QDBusMessage& message);
+    void Activate(int x, int y, const QDBusMessage& message);
     void SecondaryActivate(int x, int y);
     void ContextMenu(int x, int y);
     void Scroll(int delta, const QString& orientation);

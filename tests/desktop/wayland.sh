@@ -293,8 +293,21 @@ activation_token() {
 }
 
 # activate_icon_with_token TOKEN: a click as Plasma's tray reports it: the token first, then
-# the activation.
+# the activation, both from one connection (the item takes a token only for the activation of
+# the peer that handed it over).
 activate_icon_with_token() {
-    item_call ProvideXdgActivationToken "string:$1"
-    item_call Activate
+    /usr/bin/python3 - "$item_service" "$1" <<'PY'
+import sys
+
+import gi
+
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio, GLib  # noqa: E402
+
+bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+for method, arguments in (("ProvideXdgActivationToken", GLib.Variant("(s)", (sys.argv[2],))),
+                          ("Activate", GLib.Variant("(ii)", (0, 0)))):
+    bus.call_sync(sys.argv[1], "/StatusNotifierItem", "org.kde.StatusNotifierItem", method,
+                  arguments, None, Gio.DBusCallFlags.NONE, 10000, None)
+PY
 }
