@@ -35,7 +35,7 @@ HideToTray::HideToTray(QWidget& window, std::function<bool()> notificationAreaPr
 }
 
 QString HideToTray::platformSwaySocket() {
-    // Through Xwayland the window is an X11 one, which a new map brings back where it was.
+    // Native windows only: through Xwayland the window is an X11 one, brought back as those are.
     if (platformMinimise() != Minimise::UnseenButUnexposed) {
         return {};
     }

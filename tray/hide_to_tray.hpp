@@ -6,13 +6,11 @@
 #include <functional>
 
 class QWidget;
-
-namespace tumblin {
-class SwayWindowFocus;
-}
 class QWindow;
 
 namespace tumblin {
+
+class SwayWindowFocus;
 
 // Hiding the application to the notification area, and bringing it back.
 //
