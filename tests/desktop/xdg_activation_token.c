@@ -15,8 +15,8 @@ struct state {
     char* token;
 };
 
-static void global(void* data, struct wl_registry* registry, uint32_t name,
-                   const char* interface, uint32_t version) {
+static void global(void* data, struct wl_registry* registry, uint32_t name, const char* interface,
+                   uint32_t version) {
     struct state* state = data;
     (void)version;
     if (strcmp(interface, xdg_activation_v1_interface.name) == 0) {
@@ -55,7 +55,8 @@ int main(void) {
         wl_display_disconnect(display);
         return 1;
     }
-    struct xdg_activation_token_v1* token = xdg_activation_v1_get_activation_token(state.activation);
+    struct xdg_activation_token_v1* token =
+        xdg_activation_v1_get_activation_token(state.activation);
     xdg_activation_token_v1_add_listener(token, &token_listener, &state);
     xdg_activation_token_v1_commit(token);
     while (state.token == NULL && wl_display_dispatch(display) != -1) {
