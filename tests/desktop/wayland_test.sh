@@ -2,7 +2,7 @@
 # Desktop tests in Wayland sessions, one case per run, each with its own headless compositor from
 # Debian and a private session bus:
 #   wayland_test.sh sway|sway_xwayland|weston|kwin|kwin_xwayland|kwin_xwayland_modal_box|
-#                   kwin_activation_token|kwin_refused_token|sway_activation_token
+#                   kwin_activation_token|kwin_refused_token|sway_activation_token|sway_without_ipc
 # with TUMBLIN (the program) and FAKE_WATCHER set; SCREENSHOT_DIR, when set, keeps a screenshot
 # per case (ctest keeps them in build/screenshots/wayland; those in tests/desktop/screenshots
 # were made so). Each case says where the window appears, checks that the icon registers with a
@@ -99,6 +99,28 @@ case_sway_activation_token() {
 }
 sway_at() { [[ $(sway_window | cut -d' ' -f5-6) == "$1" ]]; }
 sway_moved_from() { ! sway_at "$1"; }
+
+# sway, natively, for a program that cannot reach sway's IPC (no SWAYSOCK): nothing else brings
+# the window back from the scratchpad, so an activation maps it anew, where sway places a new
+# window.
+case_sway_without_ipc() {
+    wayland_prepare
+    sway_start
+    app_launch env -u SWAYSOCK
+    wait_until 30 sway_window || fail "the main window did not appear"
+    start_watcher
+    wait_until 30 item_with_watcher || fail "the icon did not register with the watcher"
+    wait_until 10 sway_shows || fail "the window is not shown and focused: $(sway_window)"
+    local before
+    before=$(sway_window)
+    swaymsg '[title="^Тумблин$"] move scratchpad' >/dev/null
+    wait_until 10 sway_aside || fail "sway did not put the window aside"
+    activate_icon
+    wait_until 10 sway_shows || fail "an activation left the window aside: $(sway_window)"
+    echo "found: without sway's IPC the window came back as $(sway_window) (was $before)"
+    [[ $(sway_window | cut -d' ' -f4) != "$(cut -d' ' -f4 <<<"$before")" ]] ||
+        fail "sway brought back the window itself: $(sway_window)"
+}
 
 # sway with Xwayland: the program runs on X11 there, with its fixed size; sway still places it.
 # It refuses an X11 minimise: the window stays as it was, in the normal state. From the
@@ -297,7 +319,7 @@ case_kwin_xwayland_modal_box() {
 
 if (($# != 1)) || ! declare -F "case_$1" >/dev/null; then
     echo "usage: $0 sway|sway_xwayland|weston|kwin|kwin_xwayland|kwin_xwayland_modal_box|" \
-        "kwin_activation_token|kwin_refused_token|sway_activation_token" >&2
+        "kwin_activation_token|kwin_refused_token|sway_activation_token|sway_without_ipc" >&2
     exit 2
 fi
 "case_$1"
