@@ -5,11 +5,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <memory>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <utility>
 
 namespace tumblin {
@@ -47,6 +50,143 @@ bool allSucceeded(const QByteArray& payload) {
     });
 }
 
+// One command sent and its reply read, on a non-blocking socket watched by the event loop (a
+// plain socket: Qt's local socket would bring Qt's network library, and what it loads, into
+// every start of the program). The request deletes itself once it has answered.
+class SwayRequest : public QObject {
+public:
+    SwayRequest(QObject* parent, std::function<void(bool)> done)
+        : QObject(parent), done_(std::move(done)) {}
+
+    ~SwayRequest() override { closeSocket(); }
+    SwayRequest(const SwayRequest&) = delete;
+    SwayRequest& operator=(const SwayRequest&) = delete;
+
+    void start(const QString& socketPath, const QByteArray& command,
+               std::chrono::milliseconds deadline) {
+        auto* timer = new QTimer(this);
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, this, [this] { answer(false); });
+        timer->start(deadline);
+
+        const QByteArray path = socketPath.toLocal8Bit();
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (path.isEmpty() || static_cast<size_t>(path.size()) >= sizeof(address.sun_path)) {
+            answer(false);
+            return;
+        }
+        std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd_ < 0) {
+            answer(false);
+            return;
+        }
+        output_ = message(kRunCommand, command);
+        readable_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+        writable_ = new QSocketNotifier(fd_, QSocketNotifier::Write, this);
+        // The command goes once the socket takes it; a connection still under way reports its
+        // outcome there. The reply is read once the command has gone.
+        readable_->setEnabled(false);
+        connect(readable_, &QSocketNotifier::activated, this, &SwayRequest::read);
+        connect(writable_, &QSocketNotifier::activated, this, &SwayRequest::write);
+        if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 &&
+            errno != EINPROGRESS && errno != EAGAIN) {
+            answer(false);
+        }
+    }
+
+private:
+    void write() {
+        int error = 0;
+        socklen_t size = sizeof(error);
+        if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0) {
+            answer(false);
+            return;
+        }
+        // No SIGPIPE where sway has gone: the write fails instead.
+        const ssize_t sent =
+            ::send(fd_, output_.constData(), static_cast<size_t>(output_.size()), MSG_NOSIGNAL);
+        if (sent < 0) {
+            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                answer(false);
+            }
+            return;
+        }
+        output_.remove(0, sent);
+        if (output_.isEmpty()) {
+            writable_->setEnabled(false);
+            readable_->setEnabled(true);
+        }
+    }
+
+    void read() {
+        char buffer[4096];
+        const ssize_t got = ::recv(fd_, buffer, sizeof(buffer), 0);
+        if (got < 0) {
+            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                answer(false);
+            }
+            return;
+        }
+        if (got == 0) {
+            // Closed before the whole reply came.
+            answer(false);
+            return;
+        }
+        input_.append(buffer, got);
+        if (input_.size() < kHeaderSize) {
+            return;
+        }
+        quint32 length = 0;
+        quint32 type = 0;
+        std::memcpy(&length, input_.constData() + sizeof(kMagic), sizeof(length));
+        std::memcpy(&type, input_.constData() + sizeof(kMagic) + sizeof(length), sizeof(type));
+        if (std::memcmp(input_.constData(), kMagic, sizeof(kMagic)) != 0 || type != kRunCommand ||
+            length > kLongestReply) {
+            answer(false);
+            return;
+        }
+        if (input_.size() < kHeaderSize + static_cast<qsizetype>(length)) {
+            return;
+        }
+        answer(allSucceeded(input_.mid(kHeaderSize, length)));
+    }
+
+    // Answered once, and never from within a call of the caller's; the request then goes.
+    void answer(bool ran) {
+        if (!done_) {
+            return;
+        }
+        closeSocket();
+        QMetaObject::invokeMethod(
+            parent(), [done = std::exchange(done_, nullptr), ran] { done(ran); },
+            Qt::QueuedConnection);
+        deleteLater();
+    }
+
+    // The notifiers are switched off, not deleted: one of them may be the caller. They go with
+    // the request.
+    void closeSocket() {
+        for (QSocketNotifier* notifier : {readable_, writable_}) {
+            if (notifier != nullptr) {
+                notifier->setEnabled(false);
+            }
+        }
+        if (fd_ >= 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+
+    std::function<void(bool)> done_;
+    int fd_ = -1;
+    QSocketNotifier* readable_ = nullptr;
+    QSocketNotifier* writable_ = nullptr;
+    QByteArray output_;
+    QByteArray input_;
+};
+
 } // namespace
 
 SwayWindowFocus::SwayWindowFocus(QString socketPath, qint64 processId,
@@ -59,57 +199,9 @@ QString SwayWindowFocus::sessionSocket() {
 }
 
 void SwayWindowFocus::focusOwnWindows(std::function<void(bool)> done) {
-    auto* socket = new QLocalSocket(this);
-    auto* deadline = new QTimer(socket);
-    auto received = std::make_shared<QByteArray>();
-    // Answered once, and never from within a call of this object's; the socket goes with the
-    // answer, and the timer with the socket.
-    auto answer = std::make_shared<std::function<void(bool)>>();
-    *answer = [this, socket, done = std::move(done)](bool ran) mutable {
-        if (!done) {
-            return;
-        }
-        socket->disconnect();
-        socket->abort();
-        socket->deleteLater();
-        QMetaObject::invokeMethod(
-            this, [callback = std::exchange(done, nullptr), ran] { callback(ran); },
-            Qt::QueuedConnection);
-    };
-
     const QByteArray command =
         QByteArrayLiteral("[pid=") + QByteArray::number(processId_) + QByteArrayLiteral("] focus");
-    connect(socket, &QLocalSocket::connected, socket,
-            [socket, command] { socket->write(message(kRunCommand, command)); });
-    connect(socket, &QLocalSocket::readyRead, socket, [socket, received, answer] {
-        received->append(socket->readAll());
-        if (received->size() < kHeaderSize) {
-            return;
-        }
-        quint32 length = 0;
-        quint32 type = 0;
-        std::memcpy(&length, received->constData() + sizeof(kMagic), sizeof(length));
-        std::memcpy(&type, received->constData() + sizeof(kMagic) + sizeof(length), sizeof(type));
-        if (std::memcmp(received->constData(), kMagic, sizeof(kMagic)) != 0 ||
-            type != kRunCommand || length > kLongestReply) {
-            (*answer)(false);
-            return;
-        }
-        if (received->size() < kHeaderSize + static_cast<qsizetype>(length)) {
-            return;
-        }
-        (*answer)(allSucceeded(received->mid(kHeaderSize, length)));
-    });
-    connect(socket, &QLocalSocket::errorOccurred, socket, [answer] { (*answer)(false); });
-    connect(socket, &QLocalSocket::disconnected, socket, [answer] { (*answer)(false); });
-    connect(deadline, &QTimer::timeout, socket, [answer] { (*answer)(false); });
-    deadline->setSingleShot(true);
-    deadline->start(deadline_);
-    if (socketPath_.isEmpty()) {
-        (*answer)(false);
-        return;
-    }
-    socket->connectToServer(socketPath_);
+    (new SwayRequest(this, std::move(done)))->start(socketPath_, command, deadline_);
 }
 
 } // namespace tumblin

@@ -31,7 +31,7 @@ QByteArray frame(const char* magic, quint32 type, const QByteArray& payload,
 // sway's IPC socket as strict as sway: it reads one whole message, records it, and answers
 // with `reply` (in `pieces` writes), or closes without a word, or stays silent.
 struct FakeSway {
-    enum class Answer { Reply, Close, Silence };
+    enum class Answer { Reply, Close, CloseAtOnce, Silence };
 
     FakeSway(Answer how, QByteArray what, int inPieces = 1)
         : answer(how), reply(std::move(what)), pieces(inPieces) {
@@ -40,6 +40,10 @@ struct FakeSway {
         QObject::connect(&server, &QLocalServer::newConnection, &server, [this] {
             QLocalSocket* client = server.nextPendingConnection();
             ++connections;
+            if (answer == Answer::CloseAtOnce) {
+                client->abort();
+                return;
+            }
             QObject::connect(client, &QLocalSocket::readyRead, client,
                              [this, client] { read(*client); });
         });
@@ -68,6 +72,7 @@ struct FakeSway {
         case Answer::Close:
             client.disconnectFromServer();
             break;
+        case Answer::CloseAtOnce:
         case Answer::Silence:
             break;
         }
@@ -130,6 +135,8 @@ private slots:
             {"a length no reply has", FakeSway::Answer::Reply,
              frame("i3-ipc", 0, R"([{"success":true}])", 0x7fffffff), 1, false},
             {"closed without a reply", FakeSway::Answer::Close, {}, 1, false},
+            // A write to a socket closed at its other end fails, and kills nothing.
+            {"closed before the command", FakeSway::Answer::CloseAtOnce, {}, 1, false},
             {"no reply", FakeSway::Answer::Silence, {}, 1, false},
         };
         for (const auto& c : cases) {
@@ -140,7 +147,9 @@ private slots:
             QVERIFY2(outcome.calls == 0, c.what);
             QTRY_VERIFY2_WITH_TIMEOUT(outcome.calls == 1, c.what, 2000);
             QCOMPARE(sway.connections, 1);
-            QVERIFY2(sway.received == frame("i3-ipc", 0, "[pid=4242] focus"), c.what);
+            QVERIFY2(c.answer == FakeSway::Answer::CloseAtOnce ||
+                         sway.received == frame("i3-ipc", 0, "[pid=4242] focus"),
+                     c.what);
             QVERIFY2(outcome.ran == c.ran, c.what);
             // Answered once: nothing that comes later answers again.
             QTest::qWait(50);
