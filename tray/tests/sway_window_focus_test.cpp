@@ -135,8 +135,7 @@ private slots:
             {"a length no reply has", FakeSway::Answer::Reply,
              frame("i3-ipc", 0, R"([{"success":true}])", 0x7fffffff), 1, false},
             {"closed without a reply", FakeSway::Answer::Close, {}, 1, false},
-            // A write to a socket closed at its other end fails, and kills nothing.
-            {"closed before the command", FakeSway::Answer::CloseAtOnce, {}, 1, false},
+            {"closed once it connected", FakeSway::Answer::CloseAtOnce, {}, 1, false},
             {"no reply", FakeSway::Answer::Silence, {}, 1, false},
         };
         for (const auto& c : cases) {
