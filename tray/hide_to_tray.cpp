@@ -126,12 +126,12 @@ void HideToTray::bringBackShownBySelf(const QString& activationToken) {
         if (!activationToken.isEmpty() && takesActivationTokens()) {
             // The compositor brings back the window it keeps, where it was, if it takes the
             // token; if it does not, the window is mapped anew once it has had time to answer.
-            activate(box != nullptr ? *box : window_, activationToken);
-            QTimer::singleShot(kActivationAnswerTime, this, [this] {
-                if (mayBeAside(modalBox())) {
-                    bringBackShownBySelf({});
-                }
-            });
+            // The token is the main window's even where a box blocks it: KWin brings back a
+            // minimised window's box with it, but not the window with its box. A token is good
+            // for one activation, so the box is then asked to be activated without one, which
+            // KWin may refuse (the box then shows over the window, and takes a click).
+            activate(window_, activationToken);
+            QTimer::singleShot(kActivationAnswerTime, this, [this] { bringBackShownBySelf({}); });
             return;
         }
         // A window that is mapped anew is shown, in front and active, wherever the old one was

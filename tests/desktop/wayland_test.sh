@@ -2,7 +2,8 @@
 # Desktop tests in Wayland sessions, one case per run, each with its own headless compositor from
 # Debian and a private session bus:
 #   wayland_test.sh sway|sway_xwayland|weston|kwin|kwin_xwayland|kwin_xwayland_modal_box|
-#                   kwin_activation_token|kwin_refused_token|sway_activation_token|sway_without_ipc
+#                   kwin_activation_token|kwin_activation_token_modal_box|kwin_refused_token|
+#                   sway_activation_token|sway_without_ipc
 # with TUMBLIN (the program) and FAKE_WATCHER set; SCREENSHOT_DIR, when set, keeps a screenshot
 # per case (ctest keeps them in build/screenshots/wayland; those in tests/desktop/screenshots
 # were made so). Each case says where the window appears, checks that the icon registers with a
@@ -11,6 +12,7 @@
 # and where the compositor ignores a minimise it stays as it was.
 set -euo pipefail
 source "$(dirname "$0")/wayland.sh"
+source "$(dirname "$0")/accessibility.sh"
 
 # The program runs on the platform its own choice gives it: no QT_QPA_PLATFORM of the caller's.
 unset QT_QPA_PLATFORM
@@ -242,6 +244,57 @@ case_kwin_refused_token() {
     echo "found: with a refused token the window came back as $(kwin_window)"
 }
 
+# KWin, natively, while the error box is open: KWin's minimise takes the box with the window; an
+# activation with KWin's token brings back both, the window where the user moved it.
+case_kwin_activation_token_modal_box() {
+    wayland_prepare
+    kwin_start
+    accessibility_start
+    app_up kwin_shows
+    start_watcher
+    wait_until 30 item_with_watcher || fail "the icon did not register with the watcher"
+    wait_until 20 screen_reader application || fail "the program is not on the accessibility bus"
+    # Not a number in the hours field, and the switch flipped on (no keyboard reaches the
+    # program here: through the accessibility bus, as a screen reader's user would).
+    screen_reader text text "Часы:" x
+    screen_reader action "check box" "Включить" Toggle >/dev/null || fail "the switch did not flip"
+    wait_until 10 kwin_box_state >/dev/null || fail "no error box"
+    kwin_move 100 450
+    wait_until 10 kwin_at 100 450 || fail "KWin did not move the window: $(kwin_window)"
+    kwin_minimise
+    wait_until 10 kwin_minimised || fail "KWin did not minimise the window"
+    wait_until 10 kwin_box_minimised || fail "KWin left the box shown: $(kwin_box_state)"
+    local before token
+    before=$(kwin_window)
+    token=$(activation_token)
+    activate_icon_with_token "$token"
+    wait_until 10 kwin_shows || fail "an activation with KWin's token left the window $(kwin_window)"
+    wait_until 10 kwin_box_shown || fail "the box did not come back: $(kwin_box_state)"
+    echo "found: with the box open, KWin's token brought back the window as $(kwin_window)" \
+        "(was $before) and the box as $(kwin_box_state)"
+    holds 1.5 kwin_at 100 450 || fail "the window is at $(kwin_window | cut -d' ' -f3-4)"
+    [[ $(kwin_window | cut -d' ' -f7) == "$(cut -d' ' -f7 <<<"$before")" ]] ||
+        fail "the window was mapped anew: $(kwin_window), was $before"
+    kwin_box_shown || fail "the box went again: $(kwin_box_state)"
+}
+# kwin_box_state: "MINIMISED ACTIVE" of the error box (captioned with the application title).
+kwin_box_state() {
+    local mark="box$((kwin_scripts + 1))"
+    cat >"$DESKTOP_DIR/box.js" <<JS
+var clients = workspace.clientList();
+for (var i = 0; i < clients.length; i++) {
+    var c = clients[i];
+    if (c.caption == "tumblin")
+        print("$mark " + c.minimized + " " + (workspace.activeClient == c));
+}
+JS
+    kwin_script "$DESKTOP_DIR/box.js"
+    awk -v mark="js: $mark" 'index($0, mark " ") == 1 { $1 = ""; $2 = ""; sub(/^ +/, ""); print }' \
+        "$DESKTOP_DIR/kwin.log" | tail -n 1 | grep .
+}
+kwin_box_minimised() { [[ $(kwin_box_state) == "true "* ]]; }
+kwin_box_shown() { [[ $(kwin_box_state) == "false "* ]]; }
+
 # kwin_moved_and_minimised: KWin natively, the program's icon with the stand-in watcher, the
 # window moved to 100 450 and minimised.
 kwin_moved_and_minimised() {
@@ -319,7 +372,8 @@ case_kwin_xwayland_modal_box() {
 
 if (($# != 1)) || ! declare -F "case_$1" >/dev/null; then
     echo "usage: $0 sway|sway_xwayland|weston|kwin|kwin_xwayland|kwin_xwayland_modal_box|" \
-        "kwin_activation_token|kwin_refused_token|sway_activation_token|sway_without_ipc" >&2
+        "kwin_activation_token|kwin_activation_token_modal_box|kwin_refused_token|" \
+        "sway_activation_token|sway_without_ipc" >&2
     exit 2
 fi
 "case_$1"
