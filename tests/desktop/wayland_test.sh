@@ -256,7 +256,7 @@ case_kwin_activation_token_modal_box() {
     wait_until 20 screen_reader application || fail "the program is not on the accessibility bus"
     # Not a number in the hours field, and the switch flipped on (no keyboard reaches the
     # program here: through the accessibility bus, as a screen reader's user would).
-    screen_reader text text "Часы:" x
+    screen_reader text text "Часы:" x || fail "the hours field took no text"
     screen_reader action "check box" "Включить" Toggle >/dev/null || fail "the switch did not flip"
     wait_until 10 kwin_box_state >/dev/null || fail "no error box"
     kwin_move 100 450
