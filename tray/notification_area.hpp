@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QString>
 #include <QSystemTrayIcon>
 
 class QDBusConnection;
@@ -37,8 +38,9 @@ signals:
     // A left double click on the icon, where the notification area reports double clicks.
     void restoreRequested();
     // An activation of the icon, where the notification area reports only activations: the one
-    // way back to the window there, so it brings the window back whatever its state.
-    void activated();
+    // way back to the window there, so it brings the window back whatever its state. With the
+    // xdg-activation token the host handed over for it, or empty.
+    void activated(const QString& activationToken);
 
 private:
     void animate();

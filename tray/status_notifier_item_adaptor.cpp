@@ -2,6 +2,8 @@
 
 #include "status_notifier_item.hpp"
 
+#include <QDBusMessage>
+
 namespace tumblin {
 
 StatusNotifierItemAdaptor::StatusNotifierItemAdaptor(StatusNotifierItem& item)
@@ -11,8 +13,13 @@ StatusNotifierPixmaps StatusNotifierItemAdaptor::iconPixmap() const {
     return item_.currentPixmaps();
 }
 
-void StatusNotifierItemAdaptor::Activate(int, int) {
-    emit item_.activated();
+void StatusNotifierItemAdaptor::ProvideXdgActivationToken(const QString& token,
+                                                          const QDBusMessage& message) {
+    item_.provideActivationToken(token, message.service());
+}
+
+void StatusNotifierItemAdaptor::Activate(int, int, const QDBusMessage& message) {
+    emit item_.activated(item_.takeActivationToken(message.service()));
 }
 
 // No menu, no second action and nothing to scroll: a secondary (middle) click, a context menu
