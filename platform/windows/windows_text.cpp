@@ -44,10 +44,6 @@ std::u16string ansiToUtf16(std::string_view ansi) {
     return toUtf16(CP_ACP, ansi);
 }
 
-std::string utf16ToAnsi(std::u16string_view text) {
-    return fromUtf16(CP_ACP, text);
-}
-
 std::string utf16ToUtf8(std::u16string_view text) {
     return fromUtf16(CP_UTF8, text);
 }

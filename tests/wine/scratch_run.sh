@@ -7,7 +7,8 @@
 # With TUMBLIN_PRIVATE_PREFIX=1 the program runs in a copy of the template prefix of its own
 # (wine_private_prefix), for a test that changes what Wine keeps in the prefix: a locale of its
 # own, for one, makes Wine rewrite the user's regional settings in the registry, which the
-# tests running beside it in the shared prefix would read.
+# tests running beside it in the shared prefix would read. A locale that LC_ALL names and the
+# machine lacks is compiled for it (wine_locale_ready).
 set -euo pipefail
 root=$1
 shift
@@ -42,6 +43,7 @@ if [[ "${TUMBLIN_PRIVATE_PREFIX:-}" == 1 ]]; then
     (
         cd "$folder"
         export LC_ALL=${LC_ALL:-C.UTF-8}
+        wine_locale_ready "$folder/locales"
         exec env WINEPREFIX="$prefix" "${wine_environment[@]}" "$TUMBLIN_WINE64" \
             "$folder/$(basename "$program")" "$@"
     ) || status=$?

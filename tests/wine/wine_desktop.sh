@@ -75,6 +75,10 @@ wine_desktop_start() {
     rm -f "$SCRATCH/prefix"/*.reg "$SCRATCH/prefix/.tumblin-template"
     cp "$TUMBLIN_WINE_PREFIX"/*.reg "$SCRATCH/prefix/"
     export WINEPREFIX="$SCRATCH/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="$wine_overrides"
+    # Wine's English locale (code pages 1252 and 437) unless the test names another; a locale
+    # that the machine lacks is compiled for it. Wine reads file names by it too.
+    export LC_ALL=${LC_ALL:-C.UTF-8}
+    wine_locale_ready "$SCRATCH/locales" || fail "no locale $LC_ALL"
 
     # Xvfb servers started side by side race for a display number (the loser may take the
     # winner's socket away): ours start one at a time, under the lock of the Linux desktop tests
