@@ -154,6 +154,8 @@ wine_locale_ready() {
         return 1
     }
     export LOCPATH=$directory
+    # Assigned again, so that this shell too takes the locale now.
+    LC_ALL=$name
     [[ "$(locale charmap 2>/dev/null)" == UTF-8 ]] || {
         echo "wine_prefix: the compiled locale $name does not take effect" >&2
         return 1
