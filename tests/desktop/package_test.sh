@@ -39,7 +39,8 @@ done
 
 expected_files=(
     ./usr/bin/tumblin
-    ./usr/share/applications/tumblin.desktop
+    ./usr/share/applications/io.github.tumblin.Tumblin.desktop
+    ./usr/share/metainfo/io.github.tumblin.Tumblin.metainfo.xml
     ./usr/share/doc/tumblin/changelog.Debian.gz
     ./usr/share/doc/tumblin/copyright
     ./usr/share/man/man1/tumblin.1.gz
