@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "windows_application_title.hpp"
 
 #include "application_title_rule.hpp"

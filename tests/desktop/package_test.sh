@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package as a user gets it: built by CPack from BUILD_DIR, clean for lintian,
 # depending on what the program needs, installed by dpkg into a scratch root (with its own dpkg
 # database, so that the machine's is never touched), started from there on a virtual display,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # scratch_run.sh ROOT FILE... -- PROGRAM [ARGUMENT...]: runs the Windows program PROGRAM under
 # Wine (tests/wine/run.sh) from a fresh folder under ROOT, with a copy of each FILE beside it,
 # so that the programs it starts by name are found there first; the folder is also its current

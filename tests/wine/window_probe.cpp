@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // window_probe.exe: tells a desktop test what the windows of a Wine desktop look like, one line
 // per window, for the test to compare with what the program should show. Run in the test's Wine
 // prefix and virtual desktop (tests/wine/wine_desktop.sh).

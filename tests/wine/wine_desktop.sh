@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A throw-away Wine desktop for the desktop tests of Windows programs: a virtual X display, a
 # Wine prefix of its own whose programs all run in one virtual desktop of 1024 x 768 (so that
 # Wine's own taskbar and notification area are there), and the program under test in a scratch

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # shellcheck shell=bash
 # Wine prefixes for the Windows build's tests, sourced by tests/wine/run.sh and by the tests that
 # need a prefix of their own. Needs TUMBLIN_WINE64 (the loader) and TUMBLIN_WINESERVER.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # tumblin.exe as a user meets it in Wine's virtual desktop: desktop_test.sh CASE
 #   layout            the window's place, size, texts and owner; the taskbar entry; the focus
 #   keyboard          typing, Tab and Shift+Tab, Ctrl+Alt+Z and the keys that must not toggle

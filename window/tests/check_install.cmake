@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into an empty prefix and checks the desktop integration there: the program,
 # a valid launcher entry whose Exec and Icon name what was installed, the software-centre data
 # naming that entry and the project's VERSION, and the main icon as PNG in every size of

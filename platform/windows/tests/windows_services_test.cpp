@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows services under Wine. The program runs from a scratch folder of its own
 // (tests/wine/scratch_run.sh) with the stand-in shutdown.exe and the service probe beside it.
 #include "launch_show_state.hpp"

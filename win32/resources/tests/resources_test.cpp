@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The resources as a Windows program sees them in its own executable: this test program is
 // linked with them as tumblin.exe is.
 #include "main_icon.xpm"
