@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "application_title.hpp"
 #include "classic_look.hpp"
 #include "deferred_session_bus.hpp"

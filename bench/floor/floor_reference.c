@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The floor of the idle work: the clock face's tick and the tray icon's animation done as cheaply
  * as X allows, for bench/run to set tumblin's idle cost against.
  *

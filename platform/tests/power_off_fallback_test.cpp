@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole power-off request as the program makes it: the desktop's session manager first,
 // the login manager where none runs or it does not take the request. Against the fake session
 // manager and the fake login manager on one private bus that is both the session and the

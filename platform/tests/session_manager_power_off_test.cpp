@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The power-off request to the desktop's session manager, against the fake session manager
 // (tests/fake_session_manager) impersonating each desktop on a private bus. Run through
 // tests/private_bus.sh run --session, which makes one private bus both the session and the

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A small AT-SPI client that reads a program as a screen reader does: it finds the program's
 application node on the accessibility bus, walks its tree, does actions and listens for events.
 Debian's python3-gi with gir1.2-atspi-2.0; run with the system's /usr/bin/python3.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program, armed for 14:30, asks the desktop's session manager for the power-off when
 # the alarm fires, and the login manager where the session manager does not take it:
 #   session_manager_test.sh CASE

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # shellcheck shell=bash
 # Helpers for desktop tests in a Wayland session, on top of tray.sh: a headless compositor from
 # Debian (sway, weston or KWin), with Xwayland where asked, waybar as a bar whose tray takes

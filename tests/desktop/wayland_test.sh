@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Desktop tests in Wayland sessions, one case per run, each with its own headless compositor from
 # Debian and a private session bus:
 #   wayland_test.sh sway|sway_xwayland|weston|kwin|kwin_xwayland|kwin_xwayland_modal_box|

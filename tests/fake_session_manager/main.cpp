@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fake_session_manager: a stand-in for a desktop's session manager on a private test bus,
 // recording the calls it gets.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The icon as a StatusNotifierItem, read over a private session bus as a host reads it, and its
 // registration with a stand-in watcher that comes, goes and comes back.
 #include "status_notifier_item.hpp"
