@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "deferred_session_bus.hpp"
 
 #include "session_bus_gate.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "power_off_sequence.hpp"
 
 #include "power_off_report.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which buses the power-off request reaches from the standard variables: an empty variable is
 // taken as unset, as libdbus and every other D-Bus client take it. Only addresses are read
 // here; nothing connects.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a report line makes of the text a peer sent: every character that could act on a
 // terminal is shown as an escape, and a message of any size is cut to a line that fits one
 // write.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The order of a power-off request's steps and the deadlines each gets, on a fake clock with
 // fake session and login managers: which answer of the session manager ends the request, which
 // hands it to the login manager, and what is reported.

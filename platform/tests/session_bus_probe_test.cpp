@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The session bus's probe against a private session bus (DBUS_SESSION_BUS_ADDRESS, set by
 // tests/private_bus.sh run --session) with Debian's own accessibility launcher on it, and against
 // a socket that holds its callers as a stopped bus daemon does.

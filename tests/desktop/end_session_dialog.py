@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A stand-in for GNOME Shell's end-session dialog on a private session bus.
 
     end_session_dialog.py --answer cancel|confirm|wait --log FILE

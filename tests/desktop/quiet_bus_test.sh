@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The program with a session bus that does not answer, one case per run, each on its own virtual
 # display with trayer:
 #   quiet_bus_test.sh CASE    with TUMBLIN (the program) and FAKE_WATCHER set.

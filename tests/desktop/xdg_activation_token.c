@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Asks the Wayland compositor named by WAYLAND_DISPLAY for an xdg-activation token, as a tray
 // host does before it tells an item of a click (Plasma's hands it over with
 // ProvideXdgActivationToken), and prints it on a line of its own. The request names no surface
