@@ -150,11 +150,18 @@ item_turns() {
     ((changes >= 10))
 }
 
-# new_icon_signals SECONDS: how many NewIcon signals the item sends in that time.
+# new_icon_signals SECONDS: how many NewIcon signals the item sends in that time, counted from
+# the first one the monitor sees: the monitor's own start (slow on a loaded machine) is not
+# part of the time. The monitor ends on a broken pipe once the count is done.
 new_icon_signals() {
-    timeout "$1" dbus-monitor --session \
+    timeout "$(($1 + 3))" dbus-monitor --session \
         "type='signal',interface='org.kde.StatusNotifierItem',member='NewIcon'" 2>/dev/null |
-        grep -c 'member=NewIcon' || true
+        awk -v span="$1" '/member=NewIcon/ && match($0, /time=[0-9.]+/) {
+            t = substr($0, RSTART + 5, RLENGTH - 5) + 0
+            if (n == 0) first = t
+            if (t - first >= span) exit
+            n++
+        } END { print n + 0 }' || true
 }
 
 # xfce4-panel, a real notification area from Debian, with only its notification-area plugin,
