@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The X session ends while the real program runs as a client of its session manager: the manager
+# asks it to save itself for the shutdown, tells it to die and closes the connection at once, as
+# gnome-session does. The program must end with status 0, whatever it still writes to the closed
+# connection.
+#   session_end_test.sh CASE
+# CASE: stand_in (a small session manager of the X Session Management Protocol, built here) |
+#       stand_in_error_box (the same with the error box open)
+source "$(dirname "$0")/session.sh"
+source "$(dirname "$0")/armed_program.sh"
+
+: "${XSMP_SESSION_MANAGER:=$desktop_here/../../build/tests/desktop/xsmp_session_manager}"
+
+# stand_in_start: the stand-in session manager; sets XSMP_LOG, XSMP_PID and SESSION_ADDRESS.
+stand_in_start() {
+    XSMP_LOG="$DESKTOP_DIR/xsmp.steps"
+    touch "$XSMP_LOG"
+    "$XSMP_SESSION_MANAGER" "$XSMP_LOG" >"$DESKTOP_DIR/xsmp.out" 2>"$DESKTOP_DIR/xsmp.log" &
+    XSMP_PID=$!
+    desktop_pids+=("$XSMP_PID")
+    wait_until 10 grep -qx ready "$DESKTOP_DIR/xsmp.out" ||
+        fail "the session manager did not start: $(cat "$DESKTOP_DIR/xsmp.log")"
+    SESSION_ADDRESS=$(sed -n 's/^SESSION_MANAGER=//p' "$DESKTOP_DIR/xsmp.out")
+}
+
+step_done() { grep -qx "$1" "$XSMP_LOG"; }
+
+# end_session_expecting_status_0: the session ends; the program must end with status 0.
+end_session_expecting_status_0() {
+    kill -USR1 "$XSMP_PID"
+    wait_until 20 step_done "die sent" ||
+        fail "the session did not end: $(tr '\n' ',' <"$XSMP_LOG")"
+    wait_until 10 process_ended "$APP_PID" || fail "the program still runs after Die"
+    local status=0
+    wait "$APP_PID" || status=$?
+    if ((status != 0)); then
+        ((status > 128)) && fail "the program died of signal $((status - 128)) (exit status $status)"
+        fail "exit status $status"
+    fi
+    echo "steps: $(tr '\n' ',' <"$XSMP_LOG")"
+}
+
+case_stand_in() {
+    desktop_start
+    stand_in_start
+    app_start env SESSION_MANAGER="$SESSION_ADDRESS"
+    # Registered, and its first save (every new client's) is done: the program is a client.
+    wait_until 10 step_done saved || fail "the program did not join the session: $(cat "$XSMP_LOG")"
+    end_session_expecting_status_0
+}
+
+case_stand_in_error_box() {
+    desktop_start
+    stand_in_start
+    app_start env SESSION_MANAGER="$SESSION_ADDRESS"
+    wait_until 10 step_done saved || fail "the program did not join the session: $(cat "$XSMP_LOG")"
+    activate "$APP_WINDOW"
+    xdotool type x
+    click "$APP_WINDOW" "$switch_x" "$switch_y"
+    wait_until 10 other_window || fail "no error box opened"
+    end_session_expecting_status_0
+}
+
+case="${1:?usage: session_end_test.sh CASE}"
+declare -F "case_$case" >/dev/null || fail "unknown case $case"
+"case_$case"
+echo "PASS: $case"
