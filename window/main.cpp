@@ -6,20 +6,14 @@
 #include "guarded_application.hpp"
 #include "local_time.hpp"
 #include "main_window.hpp"
+#include "session_manager_connection.hpp"
 #include "shutdown_timer.hpp"
 #include "system_shutdown.hpp"
 #include "time_separator.hpp"
 
-#include <csignal>
-
 int main(int argc, char** argv) {
     using namespace tumblin;
-    // The program talks to its peers over sockets only: the display, the buses, the session
-    // manager. A peer that has closed its end makes a write there fail with EPIPE, which the
-    // writer handles; it must never end the program. gnome-session closes the session
-    // manager's connection as soon as it has told the program to quit, and Qt then still says
-    // goodbye on it. The program starts no other program that could inherit this.
-    std::signal(SIGPIPE, SIG_IGN);
+    prepareSessionManagerConnection();
     chooseDisplayPlatform();
     prepareDisplayConnection();
     // The program takes no arguments and ignores any it is given; Qt would read its own options

@@ -61,6 +61,39 @@ case_stand_in_error_box() {
     end_session_expecting_status_0
 }
 
+# cpu_ticks PID: the process's user and system time so far, in clock ticks.
+cpu_ticks() {
+    awk '{ print $14 + $15 }' "/proc/$1/stat"
+}
+
+# The session manager goes away without telling the program to die (it crashed, say): the
+# program goes on as before, without spinning on the dead connection, and ends with status 0
+# when its window is closed.
+case_manager_gone() {
+    desktop_start
+    stand_in_start
+    app_start env SESSION_MANAGER="$SESSION_ADDRESS"
+    wait_until 10 step_done saved || fail "the program did not join the session: $(cat "$XSMP_LOG")"
+    kill "$XSMP_PID"
+    wait "$XSMP_PID" || true
+    sleep 1
+    process_ended "$APP_PID" && fail "the program ended with its session manager"
+    local before after
+    before=$(cpu_ticks "$APP_PID")
+    sleep 2
+    after=$(cpu_ticks "$APP_PID")
+    # Idle, the program takes a few milliseconds a second; a loop on the dead connection all of
+    # a processor (100 ticks a second).
+    ((after - before < 50)) || fail "the program took $((after - before)) ticks in 2 s after its session manager went"
+    activate "$APP_WINDOW"
+    xdotool key alt+F4
+    wait_until 10 process_ended "$APP_PID" || fail "the program did not end"
+    local status=0
+    wait "$APP_PID" || status=$?
+    ((status == 0)) || fail "exit status $status"
+    echo "CPU in 2 s after the manager went: $((after - before)) ticks"
+}
+
 case="${1:?usage: session_end_test.sh CASE}"
 declare -F "case_$case" >/dev/null || fail "unknown case $case"
 "case_$case"

@@ -7,7 +7,6 @@
 // "gone"). SIGUSR1 ends the session; SIGTERM ends the manager. Exits 0 after sending Die.
 #include <X11/ICE/ICElib.h>
 #include <X11/SM/SMlib.h>
-
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -154,8 +153,8 @@ static Status newClient(SmsConn sms, SmPointer data, unsigned long* mask, SmsCal
     callbacks->get_properties.callback = getProperties;
     *mask = SmsRegisterClientProcMask | SmsInteractRequestProcMask | SmsInteractDoneProcMask |
             SmsSaveYourselfRequestProcMask | SmsSaveYourselfP2RequestProcMask |
-            SmsSaveYourselfDoneProcMask | SmsCloseConnectionProcMask |
-            SmsSetPropertiesProcMask | SmsDeletePropertiesProcMask | SmsGetPropertiesProcMask;
+            SmsSaveYourselfDoneProcMask | SmsCloseConnectionProcMask | SmsSetPropertiesProcMask |
+            SmsDeletePropertiesProcMask | SmsGetPropertiesProcMask;
     return 1;
 }
 
