@@ -5,7 +5,9 @@
 # connection.
 #   session_end_test.sh CASE
 # CASE: stand_in (a small session manager of the X Session Management Protocol, built here) |
-#       stand_in_error_box (the same with the error box open)
+#       stand_in_error_box (the same with the error box open) |
+#       manager_gone (the stand-in goes away without ending the session) |
+#       gnome_session (Debian's gnome-session, headless, ends the session with Logout)
 source "$(dirname "$0")/session.sh"
 source "$(dirname "$0")/armed_program.sh"
 
@@ -59,6 +61,57 @@ case_stand_in_error_box() {
     click "$APP_WINDOW" "$switch_x" "$switch_y"
     wait_until 10 other_window || fail "no error box opened"
     end_session_expecting_status_0
+}
+
+# The real gnome-session, on Xvfb without a shell, in a home of its own, with the private bus as
+# its session bus and as the system bus (the fake login manager on it: gnome-session will not run
+# without a system bus, and must never reach the machine's). The program joins it as any X
+# client of the session does, through SESSION_MANAGER; the session then ends with
+# org.gnome.SessionManager.Logout(1), no confirmation, as the power-off's end of the session does.
+case_gnome_session() {
+    local binary=/usr/libexec/gnome-session-binary
+    [[ -x "$binary" ]] || fail "$binary is missing (scripts/setup installs gnome-session-bin)"
+    desktop_start --session-bus --login-manager ok
+    export HOME="$DESKTOP_DIR/home"
+    export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share"
+    export XDG_CACHE_HOME="$HOME/.cache" XDG_CONFIG_DIRS="$DESKTOP_DIR/xdg" XDG_DATA_DIRS=/usr/share
+    # The machine's autostart entries stay out: the session has no component but the program.
+    mkdir -p "$XDG_CONFIG_HOME/gnome-session/sessions" "$XDG_CONFIG_DIRS"
+    printf '[GNOME Session]\nName=tumblin test\nRequiredComponents=\n' \
+        >"$XDG_CONFIG_HOME/gnome-session/sessions/tumblin-test.session"
+    XDG_CURRENT_DESKTOP=GNOME "$binary" --builtin --disable-acceleration-check \
+        --session=tumblin-test >"$DESKTOP_DIR/gnome-session.log" 2>&1 &
+    local session_pid=$!
+    desktop_pids+=("$session_pid")
+    wait_until 20 gnome_session_call IsSessionRunning ||
+        fail "gnome-session did not start: $(tail -n 5 "$DESKTOP_DIR/gnome-session.log")"
+    # Its ICE sockets, as it names them in the SESSION_MANAGER of its own children.
+    local host
+    host=$(hostname)
+    app_start env SESSION_MANAGER="local/$host:@/tmp/.ICE-unix/$session_pid,unix/$host:/tmp/.ICE-unix/$session_pid"
+    wait_until 10 gnome_session_has_client ||
+        fail "the program did not join the session: $(gnome_session_call GetClients)"
+    gnome_session_call Logout uint32:1 >/dev/null || fail "Logout was refused"
+    wait_until 30 process_ended "$APP_PID" || fail "the program still runs after the session ended"
+    local status=0
+    wait "$APP_PID" || status=$?
+    if ((status != 0)); then
+        ((status > 128)) && fail "the program died of signal $((status - 128)) (exit status $status)"
+        fail "exit status $status"
+    fi
+    wait_until 30 process_ended "$session_pid" || fail "gnome-session did not end after Logout"
+}
+
+# gnome_session_call METHOD [ARGUMENT...]: a call to org.gnome.SessionManager, its reply printed.
+gnome_session_call() {
+    local method=$1
+    shift
+    dbus-send --session --print-reply --reply-timeout=5000 --dest=org.gnome.SessionManager \
+        /org/gnome/SessionManager "org.gnome.SessionManager.$method" "$@"
+}
+
+gnome_session_has_client() {
+    gnome_session_call GetClients | grep -q 'object path "/org/gnome/SessionManager/Client'
 }
 
 # cpu_ticks PID: the process's user and system time so far, in clock ticks.
