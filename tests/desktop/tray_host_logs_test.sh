@@ -19,16 +19,17 @@ host_fetches() {
         2>/dev/null | grep -c 'member=GetAll' || true
 }
 
-# log_settles LOG: the host's start-up messages are done: LOG has not grown for 2 s.
+# log_settles LOG: the host's start-up messages are done: LOG has not grown for 5 s (Plasma's
+# applet writes its last ones some 3 s after its window shows, after a pause of 2 s).
 log_settles() {
-    local log=$1 lines previous=-1 deadline=$((SECONDS + 30))
+    local log=$1 lines previous=-1 deadline=$((SECONDS + 40))
     while ((SECONDS < deadline)); do
         lines=$(wc -l <"$log")
         ((lines == previous)) && return 0
         previous=$lines
-        sleep 2
+        sleep 5
     done
-    fail "the host's log still grows after 30 s: $(tail -n 3 "$log")"
+    fail "the host's log still grows after 40 s: $(tail -n 3 "$log")"
 }
 
 # host_takes_item_quietly LOG: with the host up and its log LOG settled, the program starts; its
@@ -69,9 +70,12 @@ case_plasma() {
     export XDG_DATA_HOME="$DESKTOP_DIR/home/.local/share" XDG_CACHE_HOME="$DESKTOP_DIR/home/.cache"
     mkdir -p "$HOME"
     # kded5 takes about 30 s to come up in a fresh home; its watcher is a module it loads on
-    # request, as a Plasma session requests it.
-    kded5 >"$DESKTOP_DIR/kded5.log" 2>&1 &
-    desktop_pids+=("$!")
+    # request, as a Plasma session requests it. It starts configuration updates of its own that
+    # may outlive it: it runs in a process group of its own, stopped whole at the end.
+    setsid kded5 >"$DESKTOP_DIR/kded5.log" 2>&1 &
+    local kded=$!
+    desktop_pids+=("$kded")
+    at_desktop_exit "kill -- -$kded 2>/dev/null"
     wait_until 90 dbus-send --session --print-reply --dest=org.kde.kded5 /kded \
         org.kde.kded5.loadModule string:statusnotifierwatcher || fail "kded5 did not start"
     wait_until 10 watcher_on_bus || fail "kded5 did not start its StatusNotifierWatcher"
