@@ -10,6 +10,9 @@ namespace tumblin {
 // the reason why not.
 struct PowerOffOutcome {
     bool accepted = false;
+    // Not accepted because the user cancelled it in the service's own dialog: a decision, not a
+    // failure, and no one else is to be asked instead.
+    bool cancelled = false;
     // Whom it asked, for the report: "org.freedesktop.login1".
     std::string service;
     DbusError error;

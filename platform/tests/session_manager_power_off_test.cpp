@@ -131,12 +131,33 @@ private slots:
             tumblin::askSessionManagerToPowerOff(sessionBus_, now + 10s, now + 10s);
         QVERIFY(outcome.has_value());
         QCOMPARE(outcome->accepted, accepted);
+        QVERIFY(!outcome->cancelled);
         QCOMPARE(QString::fromStdString(outcome->service), service);
         QCOMPARE(QString::fromStdString(outcome->error.name), errorName);
         if (!accepted) {
             QVERIFY(!outcome->error.message.empty());
         }
         QCOMPARE(recordedCalls(logPath_), calls);
+    }
+
+    // gnome-session answers Shutdown() with GIO's "cancelled" error when the user presses
+    // Cancel in its dialog: the user's decision, told apart from a refusal. Every refusal
+    // (the rows above) leaves `cancelled` false.
+    void cancelInGnomesDialogIsTheUsersDecision() {
+        const FakeSessionManager fake(QStringLiteral("gnome"), logPath_, QStringLiteral("cancel"));
+        QVERIFY(fake.ready());
+        const auto now = tumblin::DbusClock::now();
+        const std::optional<tumblin::PowerOffOutcome> outcome =
+            tumblin::askSessionManagerToPowerOff(sessionBus_, now + 10s, now + 10s);
+        QVERIFY(outcome.has_value());
+        QVERIFY(!outcome->accepted);
+        QVERIFY(outcome->cancelled);
+        QCOMPARE(outcome->service, std::string("org.gnome.SessionManager"));
+        QCOMPARE(outcome->error.name,
+                 std::string("org.gtk.GDBus.UnmappedGError.Quark._g_2dio_2derror_2dquark.Code19"));
+        QCOMPARE(recordedCalls(logPath_),
+                 (QStringList{QStringLiteral("org.gnome.SessionManager.RequestShutdown"),
+                              QStringLiteral("org.gnome.SessionManager.Shutdown")}));
     }
 
     // A session manager that takes the call and never answers holds the request only until

@@ -124,6 +124,20 @@ desktop_stopped_all() {
     return 1
 }
 
+# hide_system_autostart CONFIG_HOME: a session manager started with CONFIG_HOME as the user's
+# configuration starts none of the machine's autostart programs (a machine with several desktops
+# installed has dozens: screen savers, applets, agents that call the login manager). Each gets
+# the user's override that the autostart rules provide, an entry of the same name that is
+# hidden; a session manager reads the machine's folder whatever XDG_CONFIG_DIRS says.
+hide_system_autostart() {
+    local entry
+    mkdir -p "$1/autostart"
+    for entry in /etc/xdg/autostart/*.desktop; do
+        [[ -e "$entry" ]] || continue
+        printf '[Desktop Entry]\nHidden=true\n' >"$1/autostart/${entry##*/}"
+    done
+}
+
 # wait_until SECONDS COMMAND...: runs COMMAND every 50 ms until it succeeds; fails after SECONDS.
 wait_until() {
     local deadline=$((${EPOCHREALTIME/./} + $1 * 1000000))
