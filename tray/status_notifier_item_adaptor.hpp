@@ -14,9 +14,10 @@ class StatusNotifierItem;
 
 // The interface org.kde.StatusNotifierItem of a StatusNotifierItem, as its host reads it: an
 // application status icon with the id "tumblin", always active, with no title, no tooltip and
-// no menu, whose picture is the item's current one. Of the host's requests only Activate does
-// anything: it is the click that restores the hidden window; ProvideXdgActivationToken, which a
-// host sends just before it, hands over the token that lets the window be activated.
+// no menu (it has no Menu property at all), whose picture is the item's current one. Of the
+// host's requests only Activate does anything: it is the click that restores the hidden window;
+// ProvideXdgActivationToken, which a host sends just before it, hands over the token that lets
+// the window be activated.
 class StatusNotifierItemAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
@@ -34,7 +35,9 @@ class StatusNotifierItemAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(QString AttentionMovieName READ noName)
     Q_PROPERTY(tumblin::StatusNotifierToolTip ToolTip READ toolTip)
     Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
-    Q_PROPERTY(QDBusObjectPath Menu READ menu)
+    // No Menu: every host takes an item without one for an item without a menu, and stays
+    // quiet, where the path "/NO_DBUSMENU" makes Plasma's tray warn at every new picture and
+    // waybar and xfce4-panel ask that path for a menu that is not there, and warn.
 public:
     explicit StatusNotifierItemAdaptor(StatusNotifierItem& item);
 
@@ -49,10 +52,6 @@ public:
     [[nodiscard]] static StatusNotifierPixmaps noPixmaps() { return {}; }
     [[nodiscard]] static StatusNotifierToolTip toolTip() { return {}; }
     [[nodiscard]] static bool itemIsMenu() { return false; }
-    // The path that the protocol's hosts take for "no menu".
-    [[nodiscard]] static QDBusObjectPath menu() {
-        return QDBusObjectPath(QStringLiteral("/NO_DBUSMENU"));
-    }
 
 public slots:
     // Each is told the message, for its sender: a token goes with that sender's activation.

@@ -4,18 +4,30 @@
 #include "deferred_session_bus.hpp"
 #include "display_connection.hpp"
 #include "display_platform.hpp"
+#include "display_reach.hpp"
 #include "executable_path.hpp"
 #include "guarded_application.hpp"
 #include "local_time.hpp"
 #include "main_window.hpp"
+#include "session_manager_connection.hpp"
 #include "shutdown_timer.hpp"
 #include "system_shutdown.hpp"
 #include "time_separator.hpp"
 
+#include <cstdio>
+
 int main(int argc, char** argv) {
     using namespace tumblin;
+    prepareSessionManagerConnection();
     chooseDisplayPlatform();
     prepareDisplayConnection();
+    // Without a display Qt's application object prints its plugin list and aborts: the user
+    // gets the reason in one line and the status of a failed start.
+    if (const QString failure = unreachableDisplays(qgetenv("QT_QPA_PLATFORM"));
+        !failure.isEmpty()) {
+        std::fprintf(stderr, "tumblin: %s\n", failure.toLocal8Bit().constData());
+        return 1;
+    }
     DeferredSessionBus::prepareEnvironment();
     // The program takes no arguments and ignores any it is given; Qt would read its own options
     // (-qwindowtitle, -name, -style, -platform, ...) from them, so it sees the program's name

@@ -71,10 +71,10 @@ case_names() {
     title_for_name "😀SMILE" "😀smile"
     # Bytes that are not UTF-8 are replacement characters.
     title_for_name $'\xff\xfeAB' $'\xef\xbf\xbd\xef\xbf\xbdab'
-    # Nothing before the first dot: the title is empty. Qt gives a window whose title is empty
-    # the application name instead, and an empty application name is the executable's name.
-    title_for_name "..." "" "..."
-    title_for_name ".Tumblin" "" ".Tumblin"
+    # Nothing before the first dot: the title is empty, and so is the error box's caption.
+    title_for_name "..." ""
+    title_for_name ".Tumblin" ""
+    title_for_name ".hidden" ""
 }
 
 # Puts TEXT on the clipboard, owned by xclip until it has served a few requests.

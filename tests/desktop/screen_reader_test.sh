@@ -217,5 +217,20 @@ case_clock_hour() {
     watch_clock_over 13:59 14:00
 }
 
+# Control characters pasted into a field reach the error box's text as their pictures, each
+# where it was: a NUL between "1" and "2" reads "'1␀2'", neither "'12'" nor "'102'".
+case_error_box_controls() {
+    start_read
+    activate "$APP_WINDOW"
+    printf "1\0002\t" | xclip -selection clipboard -i -loops 3 >/dev/null 2>&1 &
+    desktop_pids+=($!)
+    wait_until 5 sh -c 'xclip -selection clipboard -o >/dev/null 2>&1' || fail "xclip holds nothing"
+    xdotool key ctrl+a ctrl+v
+    screen_reader action "$switch_role" "Включить" Toggle >/dev/null || fail "the toggle action failed"
+    local message="'1␀2␉' is not a valid integer value."
+    wait_until 10 alert_reads "$message" ||
+        fail "no alert reading \"$message\": $(cat "$DESKTOP_DIR/controls.txt")"
+}
+
 "case_${1:?which case}"
 echo "PASS: $1"

@@ -260,12 +260,13 @@ case_modal_box() {
 
 # The item that registered with the watcher is the program's own, with the properties a host
 # reads: no title (a host shows the title on hover where the tooltip is empty), no tooltip, no
-# menu. Qt's own item would have the application's name as its title.
+# menu, and so no Menu property (the hosts warn about a path with no menu behind it). Qt's own
+# item would have the application's name as its title.
 check_item() {
     wait_until 30 registered || fail "the icon did not register with the watcher"
     item_service=$(registered_item)
     local name value
-    for name in Id Category Status Title ToolTip ItemIsMenu Menu; do
+    for name in Id Category Status Title ToolTip ItemIsMenu; do
         value=$(item_property "$name") || fail "the item has no property $name"
         case "$name" in
         Id) [[ "$value" == 'variant string "tumblin"' ]] ;;
@@ -274,9 +275,12 @@ check_item() {
         Title) [[ "$value" == 'variant string ""' ]] ;;
         ToolTip) [[ "$value" == "$no_tooltip" ]] ;;
         ItemIsMenu) [[ "$value" == 'variant boolean false' ]] ;;
-        Menu) [[ "$value" == 'variant object path "/NO_DBUSMENU"' ]] ;;
         esac || fail "the item's $name is $value"
     done
+    value=$(item org.freedesktop.DBus.Properties.GetAll string:org.kde.StatusNotifierItem) ||
+        fail "the item's properties cannot be read at once"
+    [[ "$value" == *'string "ItemIsMenu"'* && "$value" != *'string "Menu"'* ]] ||
+        fail "the item has a Menu property: $(grep -A1 'string "Menu"' <<<"$value" | tr -s ' \n' ' ')"
     # The item may register before its first picture is made: that picture comes soon after.
     wait_until 10 item_shows_small_picture ||
         fail "the item's picture is not one of 16 x 16: $(item_property IconPixmap | head -c 200)"

@@ -11,6 +11,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tumblin {
@@ -203,6 +204,110 @@ TEST_F(ArmingTest, LastMinuteArmedInsideItPowersOffTheNextDay) {
     EXPECT_GE(firings[0], at(1, 23, 59));
     EXPECT_LE(firings[0], at(1, 23, 59) + kTickMs);
 }
+
+// The rules of the alarm time 00:00, as the user meets them: texts typed, the switch flipped (and
+// perhaps flipped off and on again), the alarm second left as the fresh window has it. 00:00 is
+// the one alarm time that is always pending: it powers off at the first tick of every day, and
+// at the first tick after it is armed inside its own minute. Every other minute, armed inside
+// it, waits for the next day.
+struct MidnightRow {
+    const char* name;
+    const char* hours;
+    const char* minutes;
+    Moment armedAt;
+    // Flipped off at the first moment and on again at the second, or not at all.
+    std::optional<std::pair<Moment, Moment>> flippedAgain;
+    std::vector<Moment> requests; // over days 0 to 2, each within a tick after the moment
+};
+
+void PrintTo(const MidnightRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class MidnightThroughTheSwitch : public ArmingTest,
+                                 public ::testing::WithParamInterface<MidnightRow> {};
+
+TEST_P(MidnightThroughTheSwitch, PowersOffAsTheMidnightRulesSay) {
+    const MidnightRow& row = GetParam();
+    startAt(row.armedAt);
+    ASSERT_EQ(switchOn(row.hours, row.minutes), std::nullopt);
+    if (row.flippedAgain) {
+        tickUntil(row.flippedAgain->first);
+        switchOff();
+        tickUntil(row.flippedAgain->second);
+        ASSERT_EQ(switchOn(row.hours, row.minutes), std::nullopt);
+    }
+    tickUntil(at(2, 23, 0));
+
+    EXPECT_EQ(shutdown.requests, static_cast<int>(row.requests.size()));
+    ASSERT_EQ(firings.size(), row.requests.size());
+    for (std::size_t i = 0; i < firings.size(); ++i) {
+        EXPECT_GE(firings[i], row.requests[i]) << "request " << i;
+        EXPECT_LE(firings[i], row.requests[i] + kTickMs) << "request " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, MidnightThroughTheSwitch,
+    ::testing::Values(
+        MidnightRow{"InTheAfternoon",
+                    "00",
+                    "00",
+                    at(0, 15, 0, 0, 123),
+                    std::nullopt,
+                    {at(1, 0, 0), at(2, 0, 0)}},
+        MidnightRow{"JustBeforeMidnight",
+                    "0",
+                    "0",
+                    at(0, 23, 59, 59, 900),
+                    std::nullopt,
+                    {at(1, 0, 0), at(2, 0, 0)}},
+        MidnightRow{"AtItsFirstMoment",
+                    "00",
+                    "00",
+                    at(0, 0, 0, 0, 0),
+                    std::nullopt,
+                    {at(0, 0, 0), at(1, 0, 0), at(2, 0, 0)}},
+        MidnightRow{"InsideItsMinute",
+                    "00",
+                    "00",
+                    at(0, 0, 0, 30),
+                    std::nullopt,
+                    {at(0, 0, 0, 30), at(1, 0, 0), at(2, 0, 0)}},
+        MidnightRow{"AtItsLastSecond",
+                    "00",
+                    "00",
+                    at(0, 0, 0, 59, 500),
+                    std::nullopt,
+                    {at(0, 0, 0, 59, 500), at(1, 0, 0), at(2, 0, 0)}},
+        // Fired, flipped off and on again inside the minute: it is pending again, and fires again.
+        MidnightRow{"FlippedAgainInsideItsMinute",
+                    "00",
+                    "00",
+                    at(0, 0, 0, 10),
+                    std::pair{at(0, 0, 0, 20), at(0, 0, 0, 40)},
+                    {at(0, 0, 0, 10), at(0, 0, 0, 40), at(1, 0, 0), at(2, 0, 0)}},
+        // Flipped off in the evening and on again after midnight's minute: the next day.
+        MidnightRow{"FlippedOffOverMidnight",
+                    "00",
+                    "00",
+                    at(0, 15, 0),
+                    std::pair{at(0, 23, 0), at(1, 0, 1)},
+                    {at(2, 0, 0)}},
+        // The minute after 00:00 follows the rule of every other minute.
+        MidnightRow{"OneMinutePastInsideIt",
+                    "00",
+                    "01",
+                    at(0, 0, 1, 30),
+                    std::nullopt,
+                    {at(1, 0, 1), at(2, 0, 1)}},
+        MidnightRow{"OneMinutePastBefore",
+                    "00",
+                    "01",
+                    at(0, 0, 0, 30),
+                    std::nullopt,
+                    {at(0, 0, 1), at(1, 0, 1), at(2, 0, 1)}}),
+    [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
 
 TEST_F(ArmingTest, LeftArmedPowersOffAgainEachDay) {
     startAt(at(0, 10, 0, 0, 42));

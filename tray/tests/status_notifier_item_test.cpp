@@ -109,6 +109,15 @@ class StatusNotifierItemTest : public QObject {
         }
         return reply.arguments().value(0).value<QDBusVariant>().variant();
     }
+    // Every property at once, as the hosts read them after each new picture.
+    QVariantMap allProperties(const StatusNotifierItem& item) {
+        const QDBusMessage reply = callItem(item, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                            QStringLiteral("GetAll"), {kItemInterface});
+        if (reply.type() != QDBusMessage::ReplyMessage) {
+            return {};
+        }
+        return qdbus_cast<QVariantMap>(reply.arguments().value(0));
+    }
     StatusNotifierPixmaps pixmapsOf(const StatusNotifierItem& item) {
         StatusNotifierPixmaps pixmaps;
         property(item, QStringLiteral("IconPixmap")).value<QDBusArgument>() >> pixmaps;
@@ -139,8 +148,11 @@ private slots:
         QVERIFY(title.isValid());
         QCOMPARE(title.toString(), QString());
         QCOMPARE(property(item, QStringLiteral("ItemIsMenu")).toBool(), false);
-        QCOMPARE(property(item, QStringLiteral("Menu")).value<QDBusObjectPath>().path(),
-                 QStringLiteral("/NO_DBUSMENU"));
+        // No menu is no Menu property: its "/NO_DBUSMENU" makes hosts warn.
+        const QVariantMap all = allProperties(item);
+        QVERIFY(all.contains(QStringLiteral("Id")) && all.contains(QStringLiteral("ItemIsMenu")));
+        QVERIFY(!all.contains(QStringLiteral("Menu")));
+        QVERIFY(!property(item, QStringLiteral("Menu")).isValid());
         StatusNotifierToolTip toolTip{
             QStringLiteral("x"), {{1, 1, "ab"}}, QStringLiteral("x"), QStringLiteral("x")};
         property(item, QStringLiteral("ToolTip")).value<QDBusArgument>() >> toolTip;

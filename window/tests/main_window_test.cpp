@@ -16,11 +16,13 @@
 #include <QCloseEvent>
 #include <QDeadlineTimer>
 #include <QFontInfo>
+#include <QGlyphRun>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -551,14 +553,14 @@ void MainWindowTest::armingErrorIsShownInTheErrorBox_data() {
                                << "00"
                                << "'1&2' is not a valid integer value." << 0;
     // A zero character is a character of the text like any other: the rest of the text follows,
-    // and the box shows it as the symbol for null (U+2400).
+    // and it shows as the symbol for null.
     const QString zero(1, QChar(u'\0'));
-    const QString shownZero(1, QChar(u'\u2400'));
+    const QString nullSymbol(1, QChar(u'\u2400'));
     QTest::newRow("zero between digits")
         << u'1' + zero + u'2' << "00"
-        << "'1" + shownZero + "2' is not a valid integer value." << 0;
+        << "'1" + nullSymbol + "2' is not a valid integer value." << 0;
     QTest::newRow("minutes of zeros, hour kept")
-        << "7" << zero + zero << "'" + shownZero + shownZero + "' is not a valid integer value."
+        << "7" << zero + zero << "'" + nullSymbol + nullSymbol + "' is not a valid integer value."
         << 7;
 }
 
@@ -595,29 +597,35 @@ void MainWindowTest::armingErrorIsShownInTheErrorBox() {
 
 void MainWindowTest::aZeroInAFieldIsShownInTheErrorBox() {
     const QString zero(1, QChar(u'\0'));
-    const QString shownZero(1, QChar(u'\u2400'));
+    const QString nullSymbol(1, QChar(u'\u2400'));
     parts_->hoursField->setText(u'1' + zero + u'2');
     QString shown;
-    int widthWithZero = 0;
-    int widthWithoutZero = 0;
+    QList<QGlyphRun> symbolGlyphs;
     actOnNextMessageBox([&](QMessageBox* box) {
         auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
         if (label == nullptr) {
             return;
         }
         shown = label->text();
-        widthWithZero = label->sizeHint().width();
-        label->setText(QString(shown).remove(shownZero));
-        widthWithoutZero = label->sizeHint().width();
-        label->setText(shown);
+        QTextLayout layout(nullSymbol, label->font());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        symbolGlyphs = layout.glyphRuns();
     });
     clickInWindow(parts_->powerSwitch, Qt::LeftButton);
 
-    QCOMPARE(shown, "'1" + shownZero + "2' is not a valid integer value.");
-    // The zero is drawn with room of its own between the digits, as a sign that no digit
-    // resembles, so the user sees that the field holds more than "12" and no "0".
-    QVERIFY2(widthWithZero > widthWithoutZero,
-             qPrintable(QStringLiteral("%1 <= %2").arg(widthWithZero).arg(widthWithoutZero)));
+    QCOMPARE(shown, "'1" + nullSymbol + "2' is not a valid integer value.");
+    // The symbol is drawn as itself, from whichever font of the machine has it (the label's own
+    // bitmap font does not): glyph 0 would be the empty box of a missing character, which reads
+    // as any character at all.
+    QVERIFY(!symbolGlyphs.isEmpty());
+    for (const QGlyphRun& run : symbolGlyphs) {
+        for (const quint32 glyph : run.glyphIndexes()) {
+            QVERIFY2(glyph != 0, qPrintable(QStringLiteral("no font draws U+2400; %1 has no glyph")
+                                                .arg(run.rawFont().familyName())));
+        }
+    }
 }
 
 void MainWindowTest::errorBoxBlocksTheWindowButNotTheIcon() {
