@@ -1,6 +1,7 @@
 #include "power_switch_accessible.hpp"
 
 #include "power_switch.hpp"
+#include "toggle_button_role.hpp"
 
 namespace tumblin {
 
@@ -22,13 +23,13 @@ bool flipsTheSwitch(const QString& actionName) {
 
 } // namespace
 
-// A toggle button, in the role Qt gives its own checkable buttons: Qt has no role of its own for
-// them, and its AT-SPI bridge reads a plain button as a push button, whose checked state screen
-// readers do not tell. The name is left to QAccessibleWidget: a control without an accessible
+// A toggle button, in a role of ours that Qt's AT-SPI bridge is taught to read as one
+// (toggle_button_role.hpp): a check box would be spoken as one, and a push button's checked state
+// is not spoken at all. The name is left to QAccessibleWidget: a control without an accessible
 // name of its own is named after the title of the group box it sits in, and the switch's group
 // box names the switch's next action.
 PowerSwitchAccessible::PowerSwitchAccessible(PowerSwitch* powerSwitch)
-    : QAccessibleWidget(powerSwitch, QAccessible::CheckBox) {}
+    : QAccessibleWidget(powerSwitch, toggleButtonRole()) {}
 
 void PowerSwitchAccessible::install() {
     static const bool installed = [] {
@@ -42,6 +43,14 @@ PowerSwitch* PowerSwitchAccessible::powerSwitch() const {
     return static_cast<PowerSwitch*>(widget());
 }
 
+QAccessible::Role PowerSwitchAccessible::role() const {
+    // The bridge asks for the role only once it is up, when it can be taught.
+    teachToggleButtonRole();
+    return QAccessibleWidget::role();
+}
+
+// Checked while on: AT-SPI's toggle buttons tell their pressed state so (as GTK's do), and Qt's
+// bridge tells each change of it.
 QAccessible::State PowerSwitchAccessible::state() const {
     QAccessible::State state = QAccessibleWidget::state();
     state.checkable = true;
