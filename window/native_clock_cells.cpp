@@ -3,10 +3,14 @@
 #include "xcb_images.hpp"
 
 #include <QBackingStore>
+#include <QEvent>
+#include <QExposeEvent>
 #include <QGuiApplication>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QRegion>
 #include <QWidget>
+#include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 #include <cmath>
 #include <cstring>
@@ -31,6 +35,9 @@ NativeClockCells::NativeClockCells(xcb_connection_t* connection, Renderer render
     : connection_(connection), renderer_(std::move(renderer)) {}
 
 NativeClockCells::~NativeClockCells() {
+    if (watched_) {
+        watched_->removeEventFilter(this);
+    }
     release();
     xcb_flush(connection_);
 }
@@ -53,9 +60,48 @@ void NativeClockCells::release() {
     window_ = 0;
 }
 
+void NativeClockCells::watch(QWidget* top) {
+    QWindow* handle = top->windowHandle();
+    if (handle == watched_) {
+        return;
+    }
+    if (watched_) {
+        watched_->removeEventFilter(this);
+    }
+    watched_ = handle;
+    top_ = top;
+    if (handle != nullptr) {
+        handle->installEventFilter(this);
+    }
+}
+
+bool NativeClockCells::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::Expose || watched != watched_ || !watched_->isExposed() || !top_ ||
+        panelArea_.isEmpty()) {
+        return false;
+    }
+    // The region that Qt answers from its copy, right after this. Read though Qt deprecated it:
+    // nothing else tells it before the answer.
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    const QRegion& exposed = static_cast<const QExposeEvent*>(event)->region();
+    QT_WARNING_POP
+    // Only the exposed part of the panel: an announced area stays pending in Qt until a flush
+    // takes it, and every paint of Qt's meanwhile would carry it.
+    const QRegion area = exposed.intersected(panelArea_);
+    QBackingStore* store = top_->backingStore();
+    if (!area.isEmpty() && store != nullptr) {
+        // The copy of the cells is as the last paint of the whole face left it, while the
+        // window's image has every tick's.
+        store->beginPaint(area);
+        store->endPaint();
+    }
+    return false;
+}
+
 bool NativeClockCells::draw(const QWidget& panel, int cell, const QRect& rect, int glyph,
                             int next) {
-    const QWidget* top = panel.window();
+    QWidget* top = panel.window();
     QBackingStore* store = top->backingStore();
     QPaintDevice* device = store != nullptr ? store->paintDevice() : nullptr;
     // The window's own pixels, on the xcb platform an image Qt keeps for the window's lifetime.
@@ -85,6 +131,8 @@ bool NativeClockCells::draw(const QWidget& panel, int cell, const QRect& rect, i
         // No GraphicsExpose or NoExpose event for each copy.
         const std::uint32_t noExposures = 0;
         xcb_create_gc(connection_, gc_, window_, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+        panelArea_ = QRect(offset, panel.size());
+        watch(top);
     }
     const Picture* picture = pictureFor(cell, rect, glyph, next, format_);
     const QRect target((offset_ + rect.topLeft()) * scale_, rect.size() * scale_);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QImage>
+#include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <array>
 #include <cstdint>
@@ -10,6 +12,7 @@
 
 class QPainter;
 class QWidget;
+class QWindow;
 struct xcb_connection_t;
 
 namespace tumblin {
@@ -17,12 +20,19 @@ namespace tumblin {
 // The clock's cells drawn straight to the X server where Qt's platform is xcb: each picture a
 // tick can put into a cell is rendered once, by the panel's own painting, and kept on the server
 // as a pixmap; a tick then draws a cell with one CopyArea, with no repaint, no painter and no
-// backing-store flush. The same pixels go into the window's backing store, so that whatever Qt
-// later copies from it to the screen (an Expose, another widget's flush) shows them too.
+// backing-store flush. The same pixels go into the window's backing store image, so that
+// whatever Qt later takes from it for the screen shows them too.
+//
+// Qt's X11 backing store (without shared memory, as the program connects) keeps a copy of that
+// image on the server, refreshed only where a paint was announced to it, and answers an Expose
+// (a window that covered this one went away, the window was mapped again, its desktop came
+// back) from that copy without painting. Announcing each tick's cells would cost the tick half
+// as much again; instead, when the window is exposed, the exposed part of the panel is
+// announced as painted just before Qt answers, so that the copy takes the cells then.
 //
 // A cell's pixels depend on its own character and, where the next cell's character reaches back
 // into it, on that one too: a picture is kept for each such pair that a tick meets.
-class NativeClockCells {
+class NativeClockCells : public QObject {
 public:
     // Paints, clipped to `cell`'s rectangle (in panel coordinates), what a paint of the whole
     // face leaves there when `cell` shows glyph `glyph` and the next cell `next` (kNoGlyph when
@@ -37,6 +47,8 @@ public:
     ~NativeClockCells();
     NativeClockCells(const NativeClockCells&) = delete;
     NativeClockCells& operator=(const NativeClockCells&) = delete;
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     // Forgets every picture: the glyphs, the colours or the cells' places changed.
     void invalidate();
@@ -57,6 +69,8 @@ private:
     NativeClockCells(xcb_connection_t* connection, Renderer renderer);
     Picture* pictureFor(int cell, const QRect& rect, int glyph, int next, QImage::Format format);
     void release();
+    // Watches the window that `top` is shown in for its exposures.
+    void watch(QWidget* top);
 
     xcb_connection_t* const connection_;
     const Renderer renderer_;
@@ -66,6 +80,11 @@ private:
     QImage::Format format_ = QImage::Format_Invalid;
     int scale_ = 0;
     QPoint offset_;
+    // The window watched for its exposures, and the panel's place in it: the cells drawn here lie
+    // there, and the rest of it, as Qt painted it, is already in the window's image.
+    QPointer<QWindow> watched_;
+    QPointer<QWidget> top_;
+    QRect panelArea_;
     std::array<Picture, kGlyphCount*(kGlyphCount + 1)> pictures_;
 };
 

@@ -21,12 +21,8 @@ case_layout() {
     [[ "$(client_size "$APP_WINDOW")" == 337x121 ]] ||
         fail "client area is $(client_size "$APP_WINDOW"), not 337x121"
     # The frame's outer top-left corner stands at (192, 107).
-    local x y left top
-    read -r x y < <(xwininfo -id "$APP_WINDOW" |
-        awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4} END {print x, y}')
-    read -r left _ top _ < <(xprop -id "$APP_WINDOW" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
-    [[ "$((x - left)),$((y - top))" == "192,107" ]] ||
-        fail "the frame stands at $((x - left)),$((y - top)), not 192,107"
+    [[ "$(frame_corner "$APP_WINDOW")" == "192,107" ]] ||
+        fail "the frame stands at $(frame_corner "$APP_WINDOW"), not 192,107"
     # A size asked for by the user is refused.
     xdotool windowsize "$APP_WINDOW" 600 400
     sleep 0.3

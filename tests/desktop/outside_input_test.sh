@@ -162,14 +162,10 @@ case_pasted_controls() {
 # What the desktop sees of the running program's window: caption, taskbar text, class, the
 # frame's outer top-left corner and the client area's size.
 window_facts() {
-    local x y left top
-    read -r x y < <(xwininfo -id "$APP_WINDOW" |
-        awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4} END {print x, y}')
-    read -r left _ top _ < <(xprop -id "$APP_WINDOW" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
     echo "caption: $(window_title "$APP_WINDOW")"
     echo "taskbar text: $(window_title "$APP_WINDOW" _NET_WM_ICON_NAME)"
     xprop -id "$APP_WINDOW" WM_CLASS
-    echo "frame corner: $((x - left)),$((y - top))"
+    echo "frame corner: $(frame_corner "$APP_WINDOW")"
     echo "client area: $(client_size "$APP_WINDOW")"
 }
 

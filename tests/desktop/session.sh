@@ -69,11 +69,16 @@ at_desktop_exit() {
 }
 
 desktop_exit() {
-    local i
+    local status=$? i
     for ((i = ${#desktop_exit_hooks[@]} - 1; i >= 0; i--)); do
         eval "${desktop_exit_hooks[i]}" || true
     done
     desktop_stop
+    if ! desktop_stopped_all; then
+        echo "FAIL: the test left processes of its own running (stopped now)" >&2
+        exit 1
+    fi
+    exit "$status"
 }
 
 desktop_stop() {
@@ -89,6 +94,48 @@ desktop_stop() {
     if [[ -n "${DESKTOP_DIR:-}" && -z "${DESKTOP_KEEP:-}" ]]; then
         rm -rf "$DESKTOP_DIR"
     fi
+}
+
+# Every process a test starts inherits DESKTOP_MARK in its environment (desktop_prepare exports
+# it), whichever account it runs under; so what outlives the test can be found, even a
+# grandchild that a kept PID never named.
+desktop_marked_processes() {
+    local environ pid
+    for environ in /proc/[0-9]*/environ; do
+        pid=${environ#/proc/}
+        pid=${pid%/environ}
+        [[ "$pid" == "$$" || "$pid" == "$BASHPID" ]] && continue
+        grep -qzxF "DESKTOP_MARK=$DESKTOP_MARK" "$environ" 2>/dev/null && echo "$pid"
+    done
+}
+
+no_marked_process() { [[ -z "$(desktop_marked_processes)" ]]; }
+
+# desktop_stopped_all: true when no process of the test's outlives it. Any that still runs a
+# few seconds after the desktop was stopped is listed, killed, and makes this false.
+desktop_stopped_all() {
+    [[ -n "${DESKTOP_MARK:-}" ]] || return 0
+    local survivors=()
+    wait_until 5 no_marked_process && return 0
+    mapfile -t survivors < <(desktop_marked_processes)
+    ((${#survivors[@]} > 0)) || return 0
+    ps -o pid,ppid,user,args -p "$(IFS=,; echo "${survivors[*]}")" >&2 || true
+    kill -KILL "${survivors[@]}" 2>/dev/null || true
+    return 1
+}
+
+# hide_system_autostart CONFIG_HOME: a session manager started with CONFIG_HOME as the user's
+# configuration starts none of the machine's autostart programs (a machine with several desktops
+# installed has dozens: screen savers, applets, agents that call the login manager). Each gets
+# the user's override that the autostart rules provide, an entry of the same name that is
+# hidden; a session manager reads the machine's folder whatever XDG_CONFIG_DIRS says.
+hide_system_autostart() {
+    local entry
+    mkdir -p "$1/autostart"
+    for entry in /etc/xdg/autostart/*.desktop; do
+        [[ -e "$entry" ]] || continue
+        printf '[Desktop Entry]\nHidden=true\n' >"$1/autostart/${entry##*/}"
+    done
 }
 
 # wait_until SECONDS COMMAND...: runs COMMAND every 50 ms until it succeeds; fails after SECONDS.
@@ -119,6 +166,8 @@ desktop_prepare() {
     trap desktop_exit EXIT
     DESKTOP_DIR=$(mktemp -d)
     export DESKTOP_DIR
+    DESKTOP_MARK="$DESKTOP_DIR"
+    export DESKTOP_MARK
     # Never the caller's Wayland compositor: these desktops are X11 ones.
     unset WAYLAND_DISPLAY XDG_SESSION_TYPE
     # Never the machine's own buses.
@@ -271,6 +320,19 @@ app_window() {
         head -n 1) ||
         true
     [[ -n "$window" ]] && echo "$window"
+}
+
+# frame_corner WINDOW: "X,Y" of the outer top-left corner of the window's frame: the client's
+# corner less the frame extents that the window manager declares (none without a decoration).
+frame_corner() {
+    local x y left=0 top=0 extents
+    read -r x y < <(xwininfo -id "$1" |
+        awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4} END {print x, y}')
+    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS)
+    if [[ "$extents" =~ =\ ([0-9]+),\ [0-9]+,\ ([0-9]+),\ [0-9]+$ ]]; then
+        left=${BASH_REMATCH[1]} top=${BASH_REMATCH[2]}
+    fi
+    echo "$((x - left)),$((y - top))"
 }
 
 # client_size WINDOW: "WIDTHxHEIGHT" of the window's client area.

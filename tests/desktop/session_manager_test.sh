@@ -36,7 +36,8 @@ xfce_state() {
 }
 
 # Debian's xfce4-session on the test display and the private session bus, with a home and a
-# configuration of its own: a session of one client (xfsettingsd), no agents, nothing saved.
+# configuration of its own: a session of one client (xfsettingsd), no agents, nothing saved,
+# none of the programs that the machine's other desktops start with every session.
 real_xfce_start() {
     command -v xfce4-session >/dev/null || fail "xfce4-session is not installed (scripts/setup)"
     local xfconfd=$system_libdir/xfce4/xfconf/xfconfd
@@ -68,6 +69,7 @@ real_xfce_start() {
   </property>
 </channel>
 XML
+    hide_system_autostart "$home/.config"
     local xfce_env=(env -u SESSION_MANAGER HOME="$home" XDG_CONFIG_HOME="$home/.config"
         XDG_CACHE_HOME="$home/.cache" XDG_DATA_HOME="$home/.local/share"
         XDG_CONFIG_DIRS="$DESKTOP_DIR/xfce-config-dirs")
@@ -112,6 +114,7 @@ org.gnome.SessionManager.Shutdown"
     [kde]="org.kde.Shutdown.logoutAndShutdown"
     [kde_legacy]="org.kde.KSMServerInterface.logout 0 2 2"
     [xfce]="org.xfce.Session.Manager.Shutdown true"
+    [lxqt]="org.lxqt.session.powerOff"
     [refused]="org.xfce.Session.Manager.Shutdown true"
 )
 request_lines() { grep -c '^tumblin: ' "$DESKTOP_DIR/app.log" || true; }

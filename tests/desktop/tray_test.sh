@@ -276,8 +276,12 @@ check_item() {
         Menu) [[ "$value" == 'variant object path "/NO_DBUSMENU"' ]] ;;
         esac || fail "the item's $name is $value"
     done
-    [[ $(item_property IconPixmap) == 'variant array [ struct { int32 16 int32 16 array of bytes ['* ]] ||
+    # The item may register before its first picture is made: that picture comes soon after.
+    wait_until 10 item_shows_small_picture ||
         fail "the item's picture is not one of 16 x 16: $(item_property IconPixmap | head -c 200)"
+}
+item_shows_small_picture() {
+    [[ $(item_property IconPixmap) == 'variant array [ struct { int32 16 int32 16 array of bytes ['* ]]
 }
 
 # Where the notification area speaks StatusNotifierItem, it reports a click as an activation and

@@ -33,16 +33,16 @@ wayland_prepare() {
 
 # as_compositor COMMAND...: runs COMMAND as the account the compositor runs under. sway refuses
 # to run as root, so a test run as root runs its compositor as an account without rights;
-# otherwise it is the caller's.
+# otherwise it is the caller's. A command started in the background goes through
+# compositor_prefix instead: a function run in the background is a subshell of its own, and the
+# PID kept would be that subshell's, not the compositor's.
 compositor_account=nobody:nogroup
-as_compositor() {
-    if ((EUID == 0)); then
-        setpriv --reuid="${compositor_account%%:*}" --regid="${compositor_account##*:}" \
-            --clear-groups -- "$@"
-    else
-        "$@"
-    fi
-}
+compositor_prefix=()
+if ((EUID == 0)); then
+    compositor_prefix=(setpriv --reuid="${compositor_account%%:*}"
+        --regid="${compositor_account##*:}" --clear-groups --)
+fi
+as_compositor() { "${compositor_prefix[@]}" "$@"; }
 
 # sway_start [--xwayland]: sway on its headless backend with one 1024 x 768 output and no bar;
 # exports WAYLAND_DISPLAY and SWAYSOCK, and with --xwayland DISPLAY, naming an Xwayland that
@@ -60,7 +60,7 @@ xwayland $xwayland
 output HEADLESS-1 resolution 1024x768 position 0 0
 exec env >$compositor_dir/session.env
 CONF
-    as_compositor env XDG_RUNTIME_DIR="$compositor_dir" HOME="$compositor_dir" \
+    "${compositor_prefix[@]}" env XDG_RUNTIME_DIR="$compositor_dir" HOME="$compositor_dir" \
         WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
         sway --config "$DESKTOP_DIR/sway.conf" >>"$DESKTOP_DIR/sway.log" 2>&1 &
     desktop_pids+=("$!")

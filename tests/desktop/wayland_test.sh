@@ -161,9 +161,10 @@ case_kwin_xwayland() {
     kwin_start --xwayland
     tray_app_start
     wait_until 30 shown_normally "$main" || fail "the window is not shown"
-    echo "found: KWin shows the window through Xwayland at $(position "$main")(X11)," \
+    echo "found: KWin shows the window through Xwayland, its frame at $(frame_corner "$main")," \
         "$(client_size "$main")"
-    [[ $(position "$main") == "192 107 " ]] || fail "the window is at $(position "$main")"
+    # Its frame's corner, whether KWin decorates it (with Breeze) or not.
+    [[ $(frame_corner "$main") == 192,107 ]] || fail "the frame is at $(frame_corner "$main")"
     [[ $(client_size "$main") == 337x121 ]] || fail "the window is $(client_size "$main")"
 
     kwin_minimise
@@ -180,7 +181,8 @@ case_kwin_xwayland() {
     wait_until 10 hidden "$main" || fail "with a watcher, KWin's minimise did not hide the window"
     activate_icon
     wait_until 10 shown_normally "$main" || fail "an activation did not show the hidden window"
-    [[ $(position "$main") == "192 107 " ]] || fail "the window came back at $(position "$main")"
+    [[ $(frame_corner "$main") == 192,107 ]] ||
+        fail "the window came back with its frame at $(frame_corner "$main")"
 }
 
 # KWin with Xwayland, while the error box is open: KWin's minimise leaves the window a minimised

@@ -576,6 +576,55 @@ private slots:
                                   qPrintable(fault), 5000);
     }
 
+    // Another window laid over the face and taken away: on X11 the server asks the window to
+    // redraw what was under it, and Qt answers from its own copy of the window's pixels without
+    // a paint. What shows then is what the ticks drew, whether they drew before the face was
+    // covered or while it was.
+    void uncoveredFaceShowsWhatTheTicksDrew_data() {
+        QTest::addColumn<QRect>("covered");
+        QTest::addColumn<bool>("tickWhileCovered");
+        QTest::newRow("minute changed while covered") << QRect(kPanelGeometry) << true;
+        QTest::newRow("minute changed before") << QRect(kPanelGeometry) << false;
+        // The hour stays in sight; only the rest is redrawn.
+        QTest::newRow("right half covered, minute changed while covered")
+            << QRect(110, 0, 227, 121) << true;
+        QTest::newRow("right half covered, minute changed before")
+            << QRect(110, 0, 227, 121) << false;
+    }
+
+    void uncoveredFaceShowsWhatTheTicksDrew() {
+        if (!drawnWithoutRepaint()) {
+            QSKIP("only on X11 does a window redraw what was covered from a copy of its pixels");
+        }
+        QFETCH(QRect, covered);
+        QFETCH(bool, tickWhileCovered);
+        Face face("10:20:58.000");
+        const auto nextMinute = [&face] {
+            face.now = at("10:21:03.000");
+            face.tick();
+        };
+        if (!tickWhileCovered) {
+            nextMinute();
+        }
+        QWidget cover(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
+        QPalette colours = cover.palette();
+        colours.setColor(QPalette::Window, QColor::fromRgb(kScribble));
+        cover.setPalette(colours);
+        cover.setAutoFillBackground(true);
+        cover.setGeometry(QRect(face.window.mapToGlobal(covered.topLeft()), covered.size()));
+        cover.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&cover));
+        // What the screen shows of the face is the cover.
+        QTRY_VERIFY_WITH_TIMEOUT(face.pixels().pixel(face.cell(8).center()) == kScribble, 5000);
+        if (tickWhileCovered) {
+            nextMinute();
+        }
+        cover.hide();
+        QString fault;
+        QTRY_VERIFY2_WITH_TIMEOUT((fault = face.faultsShowing(face.pixels(), "10:21:03")).isEmpty(),
+                                  qPrintable(fault), 5000);
+    }
+
     void separatorIsTakenAgainWhenTheLocaleChanges() {
         Face face("19:05:09");
         // Not a plain "." literal: g++ 12 warns falsely (-Wrestrict) on that assignment.
