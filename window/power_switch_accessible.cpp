@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "power_switch_accessible.hpp"
 
 #include "power_switch.hpp"
@@ -24,12 +25,12 @@ bool flipsTheSwitch(const QString& actionName) {
 } // namespace
 
 // A toggle button, in a role of ours that Qt's AT-SPI bridge is taught to read as one
-// (toggle_button_role.hpp): a check box would be spoken as one, and a push button's checked state
-// is not spoken at all. The name is left to QAccessibleWidget: a control without an accessible
+// (toggle_button_role.hpp, role() below): a check box would be spoken as one, and a push button's
+// checked state is not spoken at all. The name is left to QAccessibleWidget: a control without an accessible
 // name of its own is named after the title of the group box it sits in, and the switch's group
 // box names the switch's next action.
 PowerSwitchAccessible::PowerSwitchAccessible(PowerSwitch* powerSwitch)
-    : QAccessibleWidget(powerSwitch, toggleButtonRole()) {}
+    : QAccessibleWidget(powerSwitch, QAccessible::CheckBox) {}
 
 void PowerSwitchAccessible::install() {
     static const bool installed = [] {
@@ -44,9 +45,10 @@ PowerSwitch* PowerSwitchAccessible::powerSwitch() const {
 }
 
 QAccessible::Role PowerSwitchAccessible::role() const {
-    // The bridge asks for the role only once it is up, when it can be taught.
-    teachToggleButtonRole();
-    return QAccessibleWidget::role();
+    // The bridge asks for the role only once it is up, when it can be taught. Where there is no
+    // bridge to teach (another platform's, or none yet), the switch stays the checkable control
+    // that Qt's own roles come nearest to: a check box, whose checked state every reader speaks.
+    return teachToggleButtonRole() ? toggleButtonRole() : QAccessible::CheckBox;
 }
 
 // Checked while on: AT-SPI's toggle buttons tell their pressed state so (as GTK's do), and Qt's

@@ -37,8 +37,8 @@ bool teachToggleButtonRole() {
     if (bridge == taught) {
         return true;
     }
-    // Until the bridge has filled its table, an entry of ours would be the only one there, and
-    // the bridge's check that the table holds each of Qt's roles exactly once would fail.
+    // Until the bridge has filled its table, an entry of ours would be overwritten by the
+    // bridge's own for the role ("unknown"), which this one takes the place of.
     auto& roles = const_cast<QSpiAccessibleBridge::SpiRoleMapping&>(bridge->spiRoleNames());
     if (roles.isEmpty()) {
         return false;
