@@ -1,8 +1,10 @@
 #pragma once
 
+#include "accessible_control.hpp"
 #include "pictures.hpp"
 
 #include <functional>
+#include <string>
 #include <windows.h>
 
 namespace tumblin::win32 {
@@ -11,6 +13,9 @@ namespace tumblin::win32 {
 // left mouse button anywhere on it or by Ctrl+Alt+Z while it has the focus. After each change it
 // tells its owner through `toggled`, with the new state; the owner shows its own errors (nothing
 // may be thrown through the system's message dispatch), and the new state stands.
+//
+// To a screen reader (Microsoft Active Accessibility) it is a toggle button: a push button,
+// pressed while on, named by its owner, whose default action flips it as a click does.
 class PowerSwitch {
 public:
     PowerSwitch(HINSTANCE instance, HWND parent, RECT place, std::function<void(bool on)> toggled);
@@ -20,6 +25,10 @@ public:
 
     [[nodiscard]] HWND handle() const { return window_; }
     [[nodiscard]] bool on() const { return on_; }
+
+    // The name a screen reader gives the switch (its group box's caption: what flipping it does
+    // next); a listening reader is told of each change.
+    void setAccessibleName(std::wstring name);
 
     // The key combination that flips the switch, encoded as a key code in the low byte with
     // Shift (0x2000), Ctrl (0x4000) and Alt (0x8000): Ctrl+Alt+Z.
@@ -32,6 +41,7 @@ private:
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     void toggle();
     void paint();
+    [[nodiscard]] AccessibleDescription describe() const;
 
     HWND window_ = nullptr;
     std::function<void(bool)> toggled_;
@@ -40,6 +50,8 @@ private:
     PixelPicture pictureOn_;
     // Where the picture is composed on the background for each paint.
     PixelBitmap canvas_;
+    std::wstring accessibleName_;
+    AccessibleControl accessible_;
 };
 
 } // namespace tumblin::win32
