@@ -26,9 +26,9 @@ bool flipsTheSwitch(const QString& actionName) {
 
 // A toggle button, in a role of ours that Qt's AT-SPI bridge is taught to read as one
 // (toggle_button_role.hpp, role() below): a check box would be spoken as one, and a push button's
-// checked state is not spoken at all. The name is left to QAccessibleWidget: a control without an accessible
-// name of its own is named after the title of the group box it sits in, and the switch's group
-// box names the switch's next action.
+// checked state is not spoken at all. The name is left to QAccessibleWidget: a control without an
+// accessible name of its own is named after the title of the group box it sits in, and the switch's
+// group box names the switch's next action.
 PowerSwitchAccessible::PowerSwitchAccessible(PowerSwitch* powerSwitch)
     : QAccessibleWidget(powerSwitch, QAccessible::CheckBox) {}
 
