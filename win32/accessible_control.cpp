@@ -83,6 +83,10 @@ HRESULT giveNumber(long number, VARIANT* out) {
 // The IAccessible of one control. Clients in other processes hold it through COM, and may hold
 // it longer than the control lives: once the control is gone (owner_ is null), every question
 // fails as a vanished object's does.
+// COM's interfaces have no virtual destructor: an object is destroyed by its own Release, never
+// through a pointer to an interface.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 class AccessibleObject final : public IAccessible {
 public:
     explicit AccessibleObject(AccessibleControl* owner) : owner_(owner) {}
@@ -344,6 +348,7 @@ private:
     AccessibleControl* owner_;
     IAccessible* standard_ = nullptr;
 };
+#pragma GCC diagnostic pop
 
 AccessibleControl::AccessibleControl(std::function<AccessibleDescription()> describe,
                                      std::function<void()> doDefaultAction)

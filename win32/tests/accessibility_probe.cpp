@@ -75,8 +75,10 @@ int main(int argc, char** argv) {
         reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::strtoull(argv[2], nullptr, 10)));
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     IAccessible* object = nullptr;
+    // The interface's identifier from its declaration: MinGW's import library of oleacc names
+    // IID_IAccessible as one of the DLL's exports, which a static link does not reach.
     const HRESULT found =
-        AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+        AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
                                    reinterpret_cast<void**>(&object));
     if (FAILED(found) || object == nullptr) {
         return fail("AccessibleObjectFromWindow", found);
