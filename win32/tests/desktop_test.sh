@@ -496,6 +496,9 @@ case_screen_reader() {
     switch="$(children | awk '$2 == "TumblinPowerSwitch" { print $1 }')"
     clock="$(children | awk '$2 == "TumblinClockPanel" { print $1 }')"
     [[ -n "$switch" && -n "$clock" ]] || fail "no switch or clock panel: $(children)"
+    # The window is the system's: its client area named by its caption.
+    reads "$(main_field 1)" '^role=a state=[0-9a-f]+ name="Тумблин" ' ||
+        fail "the main window does not read as 'Тумблин': $(reader read "$(main_field 1)")"
 
     switch_reads "Включить" not ||
         fail "the switch does not read as a push button 'Включить', not pressed: $(reader read "$switch")"
