@@ -271,14 +271,19 @@ field_has_focus() {
     [[ "$(probe focus)" == Edit* ]]
 }
 
+visible_error_box() {
+    probe windows | grep -E '^[0-9]+ #32770 visible=1 '
+}
+
 case_error_box() {
     program_start "$program_name"
     xdotool mousemove 600 600
     expect_focus 'Edit "00" 0 2'
     press_keys x Tab Tab ctrl+alt+z
     local box
-    wait_for "the error box" window_of_class '#32770'
-    box="$(probe windows | grep -E '^[0-9]+ #32770 visible=1 ')" || fail "no visible error box"
+    # Shown, not only made: the box exists a moment before it shows.
+    wait_for "the error box" visible_error_box
+    box="$(visible_error_box)" || fail "no visible error box"
     [[ "$box" == *" \"$title\"" ]] || fail "the error box's caption: $box"
     [[ "$(awk '{ print $11 }' <<<"$box")" == "owner=$(window_of_class TumblinApplication)" ]] ||
         fail "the error box is not owned by the application window: $box"
