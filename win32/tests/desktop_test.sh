@@ -530,6 +530,16 @@ case_screen_reader() {
     [[ "$(reader press "$switch")" == pressed ]] || fail "the switch's default action failed"
     wait_for "the switch to read 'Включить', not pressed" switch_reads "Включить" not
     expect_caption "Включить"
+
+    # Arming that fails: the reader's call returns while the error box is up (the box would
+    # otherwise keep it waiting until the user closed the box), and the switch stays on.
+    expect_focus "Edit \"$hour\" 2 2"
+    press_keys BackSpace BackSpace x
+    [[ "$(timeout 30 "$TUMBLIN_WINE64" "$ACCESSIBILITY_PROBE" press "$switch" 2>/dev/null |
+        tr -d '\r')" == pressed ]] || fail "the default action did not return while arming failed"
+    wait_for "the error box" visible_error_box
+    switch_reads "Включить" pressed ||
+        fail "after the failed arming the switch does not read 'Включить', pressed: $(reader read "$switch")"
 }
 
 case="${1:?usage: desktop_test.sh CASE}"
