@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a tick of the clock panel costs when it draws only the two cells of the second, against
 // a tick that draws the cells of the minute too, one that draws nothing, and a paint of the
 // whole face; and, for scale, Qt's fixed cost of any synchronous paint. Runs on Qt's offscreen

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows program's start and memory under Wine against the Linux program, in one run:
 #   bench/wine_start.sh [STARTS]     (5 starts of each by default, alternating)
 # Needs the default build (build/tumblin) and the Windows build (build-windows). Each start is

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-build for 64-bit Windows with Debian's MinGW-w64 compilers (g++-mingw-w64-x86-64-posix).
 # The posix variant is the one whose libstdc++ has std::thread and std::mutex.
 #   cmake --preset windows

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What the Windows build's tests need: GoogleTest built from Debian's sources of it (there is no
 # Windows build of it to install), the Windows programs run under Wine, and a test main that
 # turns a crash into a failure.

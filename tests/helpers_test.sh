@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # shellcheck disable=SC2016 # the scripts handed to bash -c expand in that shell, not here
 # The interfaces that the desktop tests rely on: tests/private_bus.sh, the fake login manager
 # and the fake session manager, as their header comments describe them.

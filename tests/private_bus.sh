@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A private D-Bus message bus for tests, so that nothing a test sends can reach the machine's
 # own system bus (where org.freedesktop.login1 would really power the computer off).
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "application_title_rule.hpp"
 
 namespace tumblin {
@@ -14,17 +15,27 @@ bool pairAt(const std::u16string& text, std::size_t index) {
     return isHighSurrogate(text[index]) && index + 1 < text.size() &&
            isLowSurrogate(text[index + 1]);
 }
-} // namespace
 
-std::string_view applicationFileStem(std::string_view executablePath) {
-    std::string_view name = executablePath;
-    if (const auto slash = name.rfind('/'); slash != std::string_view::npos) {
+// In UTF-8 and UTF-16 alike a unit that equals "/" or "." is that character and never part of
+// another, so the rule may look at units.
+template <typename Char> std::basic_string_view<Char> fileStem(std::basic_string_view<Char> path) {
+    std::basic_string_view<Char> name = path;
+    if (const auto slash = name.rfind(Char('/')); slash != name.npos) {
         name.remove_prefix(slash + 1);
     }
-    if (const auto dot = name.find('.'); dot != std::string_view::npos) {
+    if (const auto dot = name.find(Char('.')); dot != name.npos) {
         name = name.substr(0, dot);
     }
     return name;
+}
+} // namespace
+
+std::string_view applicationFileStem(std::string_view executablePath) {
+    return fileStem(executablePath);
+}
+
+std::u16string_view applicationFileStem(std::u16string_view executablePath) {
+    return fileStem(executablePath);
 }
 
 std::u16string applicationTitleOf(std::u16string name, const LowerCase& lowerCase) {

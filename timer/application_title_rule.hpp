@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <cstddef>
@@ -11,8 +12,10 @@ namespace tumblin {
 inline constexpr std::size_t kMaxApplicationTitleLength = 255;
 
 // The part of an executable's full path that names the application: the file name without its
-// directory ("/" separates them), cut at its first ".". In the path's own bytes.
+// directory ("/" separates them), cut at its first ".". In the path's own units: bytes of any
+// ASCII-compatible encoding (UTF-8 among them), or UTF-16.
 [[nodiscard]] std::string_view applicationFileStem(std::string_view executablePath);
+[[nodiscard]] std::u16string_view applicationFileStem(std::u16string_view executablePath);
 
 // Lower-cases a text by the rules of the user's locale: a platform call.
 using LowerCase = std::function<std::u16string(std::u16string_view)>;

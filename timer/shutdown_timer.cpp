@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shutdown_timer.hpp"
 
 #include "shutdown_request.hpp"

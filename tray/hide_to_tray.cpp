@@ -1,6 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "hide_to_tray.hpp"
 
+#include "sway_window_focus.hpp"
+
 #include <QApplication>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QTimer>
@@ -12,12 +16,31 @@
 
 namespace tumblin {
 
+namespace {
+
+// sway answers a command at once, after it ran it.
+constexpr std::chrono::milliseconds kSwayAnswerTime{1000};
+
+} // namespace
+
 HideToTray::HideToTray(QWidget& window, std::function<bool()> notificationAreaPresent,
-                       QObject* parent, Minimise minimise)
+                       QObject* parent, Minimise minimise, const QString& swaySocket)
     : QObject(parent), window_(window),
       notificationAreaPresent_(std::move(notificationAreaPresent)), minimise_(minimise) {
+    if (!swaySocket.isEmpty()) {
+        sway_ = new SwayWindowFocus(swaySocket, QCoreApplication::applicationPid(), kSwayAnswerTime,
+                                    this);
+    }
     window_.installEventFilter(this);
     watchPlatformWindow();
+}
+
+QString HideToTray::platformSwaySocket() {
+    // Native windows only: through Xwayland the window is an X11 one, brought back as those are.
+    if (platformMinimise() != Minimise::UnseenButUnexposed) {
+        return {};
+    }
+    return SwayWindowFocus::sessionSocket();
 }
 
 HideToTray::Minimise HideToTray::platformMinimise() {
@@ -37,6 +60,10 @@ namespace {
 // Qt takes a Wayland window as no longer exposed when the compositor has not answered a frame of
 // it within 100 ms; this leaves room for the frame to be drawn and sent.
 constexpr std::chrono::milliseconds kFrameAnswerTime{400};
+
+// A compositor that takes an activation token shows the window again (un-minimised, brought from
+// where it kept it) and makes it active within a few frames; one that refuses it changes nothing.
+constexpr std::chrono::milliseconds kActivationAnswerTime{1000};
 
 // Un-minimised, shown and in front of the other windows.
 void showInFront(QWidget& window) {
@@ -59,7 +86,7 @@ void HideToTray::restore() {
     bringBack();
 }
 
-void HideToTray::bringBack() {
+void HideToTray::bringBack(const QString& activationToken) {
     shown_ = true;
     if (minimise_ == Minimise::UnseenButUnexposed && !mayBeAside(modalBox()) &&
         window_.isVisible() && !window_.isActiveWindow()) {
@@ -67,20 +94,50 @@ void HideToTray::bringBack() {
         // unanswered. A frame is asked for, and the window looked at again when the compositor
         // would have answered it.
         window_.update();
+        // The token goes with the activation below, the one that may bring the window back.
         QTimer::singleShot(kFrameAnswerTime, this, [this] {
             if (mayBeAside(modalBox())) {
-                bringBackShown();
+                bringBackShown({});
             }
         });
     }
-    bringBackShown();
+    bringBackShown(activationToken);
 }
 
-void HideToTray::bringBackShown() {
+void HideToTray::bringBackShown(const QString& activationToken) {
+    if (sway_ == nullptr || !mayBeAside(modalBox())) {
+        bringBackShownBySelf(activationToken);
+        return;
+    }
+    // sway focuses the window where it is kept (its scratchpad, another workspace), as it was.
+    sway_->focusOwnWindows([this, activationToken](bool ran) {
+        if (!ran) {
+            bringBackShownBySelf(activationToken);
+            return;
+        }
+        // The window shows again within a few frames; one that is still aside then is mapped
+        // anew, and one that shows gets the focus where it was, or its box gets it.
+        QTimer::singleShot(kActivationAnswerTime, this, [this] { bringBackShownBySelf({}); });
+    });
+}
+
+void HideToTray::bringBackShownBySelf(const QString& activationToken) {
     QWidget* box = modalBox();
     if (mayBeAside(box)) {
+        if (!activationToken.isEmpty() && takesActivationTokens()) {
+            // The compositor brings back the window it keeps, where it was, if it takes the
+            // token; if it does not, the window is mapped anew once it has had time to answer.
+            // The token is the main window's even where a box blocks it: KWin brings back a
+            // minimised window's box with it, but not the window with its box. A token is good
+            // for one activation, so the box is then asked to be activated without one, which
+            // KWin may refuse (the box then shows over the window, and takes a click).
+            activate(window_, activationToken);
+            QTimer::singleShot(kActivationAnswerTime, this, [this] { bringBackShownBySelf({}); });
+            return;
+        }
         // A window that is mapped anew is shown, in front and active, wherever the old one was
-        // kept. The box is left mapped: hiding it would end it.
+        // kept, but where the compositor places a new window. The box is left mapped: hiding
+        // it would end it.
         window_.hide();
     }
     showInFront(window_);
@@ -88,11 +145,26 @@ void HideToTray::bringBackShown() {
         // A box that blocks the window comes back with it, whatever the desktop did to either of
         // them, and takes the input: it is the one window that can.
         showInFront(*box);
-        box->activateWindow();
+        activate(*box, activationToken);
         return;
     }
     // Activation gives the focus back to the control that had it when the window was hidden.
-    window_.activateWindow();
+    activate(window_, activationToken);
+}
+
+void HideToTray::activate(QWidget& widget, const QString& activationToken) const {
+    if (activationToken.isEmpty() || !takesActivationTokens()) {
+        widget.activateWindow();
+        return;
+    }
+    // Qt's Wayland platform activates a window with the token it finds in XDG_ACTIVATION_TOKEN
+    // (the variable through which a launcher hands one to the program it starts) and removes
+    // the variable once it has sent it. The request is made there and then, so the variable
+    // holds the token only for that call, and never outlives it where Qt does not use it (a
+    // compositor without xdg-activation).
+    qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
+    widget.activateWindow();
+    qunsetenv("XDG_ACTIVATION_TOKEN");
 }
 
 bool HideToTray::mayBeAside(const QWidget* box) const {

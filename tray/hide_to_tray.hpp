@@ -1,13 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <functional>
 
 class QWidget;
 class QWindow;
 
 namespace tumblin {
+
+class SwayWindowFocus;
 
 // Hiding the application to the notification area, and bringing it back.
 //
@@ -28,7 +32,11 @@ namespace tumblin {
 // compositor: its shell protocol has no minimised state, and its X11 window manager may keep a
 // window aside that X11 still sees as mapped). There the window's state as the program sees it
 // says nothing, and bringBack() maps a window anew that may be aside (not active, and where the
-// platform tells it, not exposed), which brings it back from wherever the compositor keeps it.
+// platform tells it, not exposed), which brings it back from wherever the compositor keeps it,
+// but where the compositor places a new window. Natively on Wayland the compositor is first
+// asked to bring back the window as it is, where it was: sway through its IPC, and a compositor
+// that takes the notification area's activation token (xdg-activation, KWin) by activating it
+// with that token. The window is mapped anew only if it is still aside a moment later.
 class HideToTray : public QObject {
     Q_OBJECT
 public:
@@ -43,11 +51,16 @@ public:
     };
 
     // `notificationAreaPresent` is asked at each minimise. The window must outlive this object.
+    // `swaySocket`, where not empty, is the IPC socket of the sway that shows the window
+    // natively, asked first to bring back a window that is aside.
     HideToTray(QWidget& window, std::function<bool()> notificationAreaPresent,
-               QObject* parent = nullptr, Minimise minimise = Minimise::Reported);
+               QObject* parent = nullptr, Minimise minimise = Minimise::Reported,
+               const QString& swaySocket = {});
 
     // How this process's desktop reports minimising: unseen in a Wayland session.
     [[nodiscard]] static Minimise platformMinimise();
+    // The IPC socket of the sway this process shows its windows on natively, or empty.
+    [[nodiscard]] static QString platformSwaySocket();
 
     [[nodiscard]] bool shown() const { return shown_; }
 
@@ -58,7 +71,9 @@ public:
     // Brings the window back whatever its state and whatever the shown flag says: shown,
     // un-minimised, raised and active, with a modal box that blocks it. For a notification area
     // whose activation is the only way back to the window (one that reports no double clicks).
-    void bringBack();
+    // `activationToken` is the xdg-activation token the notification area handed over with the
+    // activation, or empty.
+    void bringBack(const QString& activationToken = {});
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -66,7 +81,15 @@ protected:
 private:
     // The modal box open now, which blocks the window; nullptr when there is none.
     [[nodiscard]] QWidget* modalBox() const;
-    void bringBackShown();
+    void bringBackShown(const QString& activationToken);
+    // bringBackShown() once sway, where it shows the window, has had its try.
+    void bringBackShownBySelf(const QString& activationToken);
+    // Asks the desktop to activate `widget`, with `activationToken` where there is one.
+    void activate(QWidget& widget, const QString& activationToken) const;
+    // Whether an activation token lets this desktop activate a window (natively on Wayland).
+    [[nodiscard]] bool takesActivationTokens() const {
+        return minimise_ == Minimise::UnseenButUnexposed;
+    }
     // Whether the window may be minimised or put aside where no request of ours reaches it.
     [[nodiscard]] bool mayBeAside(const QWidget* box) const;
     void watchPlatformWindow();
@@ -77,6 +100,7 @@ private:
     QWidget& window_;
     std::function<bool()> notificationAreaPresent_;
     const Minimise minimise_;
+    SwayWindowFocus* sway_ = nullptr;
     QPointer<QWindow> platformWindow_;
     bool shown_ = true;
     bool everShownUnminimised_ = false;

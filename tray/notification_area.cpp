@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "notification_area.hpp"
 
 #include "prepared_picture_icon.hpp"
+#include "session_bus_gate.hpp"
 #include "status_notifier_item.hpp"
 #include "xembed_tray_icon.hpp"
 
@@ -33,25 +35,48 @@
 // turns into an item, so it docks whenever no host shows the item; while a tray shows it, it
 // shows the new pictures from a thread of its own and the timer here rests. Elsewhere (Wayland,
 // where only the item can show) QSystemTrayIcon keeps the part.
+//
+// Until the session bus has been seen to answer (SessionBusGate), the item stands on no bus and
+// QSystemTrayIcon, which asks the bus itself, is not made: the embedded window shows the icon
+// meanwhile. Once the gate opens, the item is made anew on the bus.
 
 namespace tumblin {
 
 NotificationArea::NotificationArea(const QIcon& firstIcon, const QList<QImage>& pictures,
                                    QObject* parent)
     : QObject(parent), firstIcon_(firstIcon), pictures_(pictures),
+      firstPicture_(firstIcon.pixmap(firstIcon.actualSize(QSize(32, 32))).toImage()),
       order_(static_cast<int>(pictures.size())), animation_(new QTimer(this)) {
-    const QImage firstPicture = firstIcon.pixmap(firstIcon.actualSize(QSize(32, 32))).toImage();
-    native_ = XEmbedTrayIcon::create(firstPicture, pictures, order_, this);
+    native_ = XEmbedTrayIcon::create(firstPicture_, pictures, order_, this);
     if (native_ != nullptr) {
         connect(native_, &XEmbedTrayIcon::doubleClicked, this, &NotificationArea::restoreRequested);
         connect(native_, &XEmbedTrayIcon::animatesItselfChanged, this,
                 &NotificationArea::nativeAnimatesItself);
     }
-    item_ = new StatusNotifierItem(firstPicture, pictures, QDBusConnection::sessionBus(), this);
-    connect(item_, &StatusNotifierItem::activated, this, &NotificationArea::activated);
-    connect(item_, &StatusNotifierItem::stateChanged, this, &NotificationArea::chooseIcon);
+    SessionBusGate& gate = SessionBusGate::instance();
+    // Not connected: the item does nothing until it is made anew on the bus.
+    makeItem(gate.open() ? gate.connection() : QDBusConnection(QString()));
+    if (!gate.open()) {
+        connect(&gate, &SessionBusGate::opened, this, &NotificationArea::joinSessionBus);
+    }
     connect(animation_, &QTimer::timeout, this, &NotificationArea::animate);
     animation_->start(TrayAnimation::kFrameInterval);
+    chooseIcon();
+}
+
+void NotificationArea::makeItem(const QDBusConnection& bus) {
+    item_ = new StatusNotifierItem(firstPicture_, pictures_, bus, this);
+    connect(item_, &StatusNotifierItem::activated, this, &NotificationArea::activated);
+    connect(item_, &StatusNotifierItem::stateChanged, this, &NotificationArea::chooseIcon);
+}
+
+void NotificationArea::joinSessionBus() {
+    delete item_;
+    makeItem(SessionBusGate::instance().connection());
+    // The animation's picture of now, as the timer or the embedded window's thread left it.
+    if (order_.shown() >= 0) {
+        item_->showPicture(order_.shown());
+    }
     chooseIcon();
 }
 
@@ -131,7 +156,7 @@ void NotificationArea::chooseIcon() {
         return;
     }
     if (embedded_ == nullptr) {
-        if (item_->watcherOnBus() || !embeddable()) {
+        if (item_->watcherOnBus() || !embeddable() || !SessionBusGate::instance().open()) {
             return;
         }
         makeEmbeddedIcon();

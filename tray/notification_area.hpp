@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "tray_animation.hpp"
@@ -6,8 +7,10 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QString>
 #include <QSystemTrayIcon>
 
+class QDBusConnection;
 class QTimer;
 
 namespace tumblin {
@@ -36,8 +39,9 @@ signals:
     // A left double click on the icon, where the notification area reports double clicks.
     void restoreRequested();
     // An activation of the icon, where the notification area reports only activations: the one
-    // way back to the window there, so it brings the window back whatever its state.
-    void activated();
+    // way back to the window there, so it brings the window back whatever its state. With the
+    // xdg-activation token the host handed over for it, or empty.
+    void activated(const QString& activationToken);
 
 private:
     void animate();
@@ -45,12 +49,16 @@ private:
     void nativeAnimatesItself(bool itself);
     void embeddedActivated(QSystemTrayIcon::ActivationReason reason);
     void makeEmbeddedIcon();
+    void makeItem(const QDBusConnection& bus);
+    // The session bus has been seen to answer: the item is made anew on it.
+    void joinSessionBus();
     void chooseIcon();
     [[nodiscard]] static bool embeddable();
     [[nodiscard]] const QIcon& shownIcon() const;
 
     const QIcon firstIcon_;
     const QList<QImage> pictures_;
+    const QImage firstPicture_;
     // The pictures as icons for Qt's icon, made with it: our own window and the item need none.
     QList<QIcon> icons_;
     TrayAnimation order_;

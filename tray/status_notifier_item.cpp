@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "status_notifier_item.hpp"
 
 #include "status_notifier_item_adaptor.hpp"
@@ -9,6 +10,7 @@
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
+#include <algorithm>
 #include <utility>
 
 namespace tumblin {
@@ -117,6 +119,22 @@ void StatusNotifierItem::registerWithWatcher() {
                 setState(true, true, hostRegistered_);
                 askWhetherHostRegistered();
             });
+}
+
+void StatusNotifierItem::provideActivationToken(const QString& token, const QString& sender) {
+    // A token is the compositor's short opaque name for one activation, passed on as an
+    // environment variable's value: nothing longer, and no blanks or control characters.
+    constexpr qsizetype kLongestToken = 1024;
+    const bool plausible = !token.isEmpty() && token.size() <= kLongestToken &&
+                           std::all_of(token.cbegin(), token.cend(),
+                                       [](QChar c) { return c.isPrint() && !c.isSpace(); });
+    activationToken_ = plausible ? token : QString();
+    activationTokenSender_ = plausible ? sender : QString();
+}
+
+QString StatusNotifierItem::takeActivationToken(const QString& sender) {
+    const QString token = std::exchange(activationToken_, {});
+    return std::exchange(activationTokenSender_, {}) == sender ? token : QString();
 }
 
 void StatusNotifierItem::watcherHostsChanged() {

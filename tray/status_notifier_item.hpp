@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "status_notifier_pixmap.hpp"
@@ -47,9 +48,18 @@ public:
     [[nodiscard]] const QString& serviceName() const { return serviceName_; }
     [[nodiscard]] const StatusNotifierPixmaps& currentPixmaps() const { return *current_; }
 
+    // Keeps the xdg-activation token that the host `sender` (a bus name) hands over for the
+    // activation it is about to ask for (ProvideXdgActivationToken, before Activate); a string
+    // that cannot be one is dropped, and so is a token given earlier.
+    void provideActivationToken(const QString& token, const QString& sender);
+    // The token kept for the activation `sender` asks for, once: empty where it gave none. A
+    // token that another peer handed over is dropped: it was given for that peer's activation.
+    [[nodiscard]] QString takeActivationToken(const QString& sender);
+
 signals:
-    // The host asked for the item's main action (a click on it).
-    void activated();
+    // The host asked for the item's main action (a click on it). `activationToken` is the
+    // xdg-activation token it handed over for it (Plasma's does; waybar's does not), or empty.
+    void activated(const QString& activationToken);
     // watcherOnBus() or hosted() changed.
     void stateChanged();
 
@@ -77,6 +87,8 @@ private:
     bool hostRegistered_ = false;
     // Counts the watchers seen, so that an answer from one that has gone is ignored.
     quint64 watcherGeneration_ = 0;
+    QString activationToken_;
+    QString activationTokenSender_;
 };
 
 } // namespace tumblin

@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "status_notifier_item_adaptor.hpp"
 
 #include "status_notifier_item.hpp"
+
+#include <QDBusMessage>
 
 namespace tumblin {
 
@@ -11,8 +14,13 @@ StatusNotifierPixmaps StatusNotifierItemAdaptor::iconPixmap() const {
     return item_.currentPixmaps();
 }
 
-void StatusNotifierItemAdaptor::Activate(int, int) {
-    emit item_.activated();
+void StatusNotifierItemAdaptor::ProvideXdgActivationToken(const QString& token,
+                                                          const QDBusMessage& message) {
+    item_.provideActivationToken(token, message.service());
+}
+
+void StatusNotifierItemAdaptor::Activate(int, int, const QDBusMessage& message) {
+    emit item_.activated(item_.takeActivationToken(message.service()));
 }
 
 // No menu, no second action and nothing to scroll: a secondary (middle) click, a context menu

@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "status_notifier_pixmap.hpp"
 
 #include <QDBusAbstractAdaptor>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QString>
 
@@ -13,7 +15,8 @@ class StatusNotifierItem;
 // The interface org.kde.StatusNotifierItem of a StatusNotifierItem, as its host reads it: an
 // application status icon with the id "tumblin", always active, with no title, no tooltip and
 // no menu, whose picture is the item's current one. Of the host's requests only Activate does
-// anything: it is the click that restores the hidden window.
+// anything: it is the click that restores the hidden window; ProvideXdgActivationToken, which a
+// host sends just before it, hands over the token that lets the window be activated.
 class StatusNotifierItemAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
@@ -52,7 +55,9 @@ public:
     }
 
 public slots:
-    void Activate(int x, int y);
+    // Each is told the message, for its sender: a token goes with that sender's activation.
+    void ProvideXdgActivationToken(const QString& token, const QDBusMessage& message);
+    void Activate(int x, int y, const QDBusMessage& message);
     void SecondaryActivate(int x, int y);
     void ContextMenu(int x, int y);
     void Scroll(int delta, const QString& orientation);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tray_icon.hpp"
 
 #include "hide_to_tray.hpp"
@@ -16,7 +17,7 @@ TrayIcon::TrayIcon(QWidget* mainWindow, const QList<QImage>& pictures)
       notificationArea_(new NotificationArea(QApplication::windowIcon(), pictures, this)),
       hideToTray_(new HideToTray(
           *mainWindow, [area = notificationArea_] { return area->present(); }, this,
-          HideToTray::platformMinimise())) {
+          HideToTray::platformMinimise(), HideToTray::platformSwaySocket())) {
     connect(notificationArea_, &NotificationArea::restoreRequested, hideToTray_,
             &HideToTray::restore);
     connect(notificationArea_, &NotificationArea::activated, hideToTray_, &HideToTray::bringBack);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "xembed_tray_icon.hpp"
 
 #include "xcb_images.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "application_window.hpp"
 
 #include "error_text.hpp"
@@ -60,10 +61,11 @@ void ApplicationWindow::showError(std::string_view utf8Message) {
     if (mainWasEnabled) {
         EnableWindow(mainWindow_, FALSE);
     }
-    // The A function, as the program's kind always called it: the texts in the ANSI code page.
-    const std::string text = utf16ToAnsi(utf8ToUtf16(completedErrorText(utf8Message)));
-    const std::string caption = utf16ToAnsi(title_);
-    MessageBoxA(window_, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
+    // In UTF-16, so that the caption and a field's text in the message keep every character,
+    // whatever the system's code page holds.
+    const std::u16string text = utf8ToUtf16(completedErrorText(utf8Message));
+    MessageBoxW(window_, reinterpret_cast<const wchar_t*>(text.c_str()),
+                reinterpret_cast<const wchar_t*>(title_.c_str()), MB_OK | MB_ICONERROR);
     if (mainWasEnabled) {
         EnableWindow(mainWindow_, TRUE);
     }

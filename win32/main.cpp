@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tumblin.exe: the shutdown timer's Windows program.
 
 #include "application_window.hpp"

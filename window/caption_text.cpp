@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "caption_text.hpp"
 
 #include "fonts.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "clock_panel_accessible.hpp"
 
 #include "clock_panel.hpp"

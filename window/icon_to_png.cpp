@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Build-time tool: writes the main icon, kept as XPM text, as a PNG file of the size that a
 // desktop icon theme asks for. Usage: icon_to_png <in.xpm> <size> <out.png>
 //

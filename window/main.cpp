@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "application_title.hpp"
 #include "classic_look.hpp"
+#include "deferred_session_bus.hpp"
 #include "display_connection.hpp"
 #include "display_platform.hpp"
 #include "executable_path.hpp"
@@ -14,6 +16,7 @@ int main(int argc, char** argv) {
     using namespace tumblin;
     chooseDisplayPlatform();
     prepareDisplayConnection();
+    DeferredSessionBus::prepareEnvironment();
     // The program takes no arguments and ignores any it is given; Qt would read its own options
     // (-qwindowtitle, -name, -style, -platform, ...) from them, so it sees the program's name
     // alone. It keeps a reference to the count, which lives as long as the application.
@@ -21,6 +24,8 @@ int main(int argc, char** argv) {
     char* qtArgv[] = {argc > 0 && argv[0] != nullptr ? argv[0] : fallbackName, nullptr};
     int qtArgc = 1;
     GuardedApplication app(qtArgc, qtArgv, applicationTitleFromPath(executablePath()));
+    // Before any widget: the first one would have Qt connect to the session bus on this thread.
+    const DeferredSessionBus sessionBus;
     // Owned here, not by a static: when the display goes away Qt ends the process with exit(),
     // which destroys no local variable, so none of our Qt objects meets Qt's own teardown.
     const ClassicLook classicLook;

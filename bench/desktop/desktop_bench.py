@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """tumblin against a peer shutdown timer and the floor reference, side by side in one run.
 
 Start-up (exec to the first viewable top-level window and to its first complete paint) and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts one program on the current X display and measures, from outside, how long it takes
 // from execve to each of its top-level windows becoming viewable and to the first complete paint
 // of each, and how much memory it holds once settled. Prints one JSON object; its

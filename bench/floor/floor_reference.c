@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The floor of the idle work: the clock face's tick and the tray icon's animation done as cheaply
  * as X allows, for bench/run to set tumblin's idle cost against.
  *
@@ -65,8 +66,8 @@ static int64_t nowMs(void) {
     return (int64_t)now.tv_sec * 1000 + now.tv_nsec / 1000000;
 }
 
-static void fill(xcb_drawable_t drawable, xcb_gcontext_t gc, uint32_t colour, int16_t x,
-                 int16_t y, uint16_t w, uint16_t h) {
+static void fill(xcb_drawable_t drawable, xcb_gcontext_t gc, uint32_t colour, int16_t x, int16_t y,
+                 uint16_t w, uint16_t h) {
     xcb_change_gc(connection, gc, XCB_GC_FOREGROUND, &colour);
     xcb_rectangle_t r = {x, y, w, h};
     xcb_poly_fill_rectangle(connection, drawable, gc, 1, &r);
@@ -92,13 +93,20 @@ static void makeGlyphs(void) {
             continue;
         }
         const uint8_t s = segments[g];
-        if (s & 0x01) fill(glyphs[g], gc, red, 3, 3, 9, 3);
-        if (s & 0x02) fill(glyphs[g], gc, red, 10, 4, 3, 12);
-        if (s & 0x04) fill(glyphs[g], gc, red, 10, 17, 3, 12);
-        if (s & 0x08) fill(glyphs[g], gc, red, 3, 27, 9, 3);
-        if (s & 0x10) fill(glyphs[g], gc, red, 2, 17, 3, 12);
-        if (s & 0x20) fill(glyphs[g], gc, red, 2, 4, 3, 12);
-        if (s & 0x40) fill(glyphs[g], gc, red, 3, 15, 9, 3);
+        if (s & 0x01)
+            fill(glyphs[g], gc, red, 3, 3, 9, 3);
+        if (s & 0x02)
+            fill(glyphs[g], gc, red, 10, 4, 3, 12);
+        if (s & 0x04)
+            fill(glyphs[g], gc, red, 10, 17, 3, 12);
+        if (s & 0x08)
+            fill(glyphs[g], gc, red, 3, 27, 9, 3);
+        if (s & 0x10)
+            fill(glyphs[g], gc, red, 2, 17, 3, 12);
+        if (s & 0x20)
+            fill(glyphs[g], gc, red, 2, 4, 3, 12);
+        if (s & 0x40)
+            fill(glyphs[g], gc, red, 3, 15, 9, 3);
     }
     xcb_free_gc(connection, gc);
 }
@@ -140,8 +148,9 @@ static void drawCell(int cell, int glyph) {
 }
 
 static void drawFace(const struct tm* t) {
-    const int text[kCells] = {t->tm_hour / 10, t->tm_hour % 10, 10, t->tm_min / 10,
-                              t->tm_min % 10,  10,              t->tm_sec / 10, t->tm_sec % 10};
+    const int text[kCells] = {t->tm_hour / 10, t->tm_hour % 10, 10,
+                              t->tm_min / 10,  t->tm_min % 10,  10,
+                              t->tm_sec / 10,  t->tm_sec % 10};
     for (int cell = 0; cell < kCells; ++cell) {
         drawCell(cell, text[cell]);
     }
@@ -183,8 +192,7 @@ static void drawFrame(void) {
         return;
     }
     const int16_t at = (kTrayWindowSide - kIconSide) / 2;
-    xcb_copy_area(connection, frames[frame], trayIcon, trayGc, 0, 0, at, at, kIconSide,
-                  kIconSide);
+    xcb_copy_area(connection, frames[frame], trayIcon, trayGc, 0, 0, at, at, kIconSide, kIconSide);
 }
 
 static void dock(void) {
@@ -203,13 +211,13 @@ static void dock(void) {
     xcb_create_window(connection, XCB_COPY_FROM_PARENT, trayIcon, screen->root, 0, 0,
                       kTrayWindowSide, kTrayWindowSide, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXMAP | XCB_CW_EVENT_MASK, values);
-    uint32_t hints[18] = {8 | 16, 0, 0, kTrayWindowSide, kTrayWindowSide, kTrayWindowSide,
+    uint32_t hints[18] = {8 | 16,         0, 0, kTrayWindowSide, kTrayWindowSide, kTrayWindowSide,
                           kTrayWindowSide};
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, trayIcon, XCB_ATOM_WM_NORMAL_HINTS,
                         XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
     const uint32_t info[] = {0, 1};
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, trayIcon, xembedInfoAtom,
-                        xembedInfoAtom, 32, 2, info);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, trayIcon, xembedInfoAtom, xembedInfoAtom,
+                        32, 2, info);
     const char wmClass[] = "floor\0Floor";
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, trayIcon, XCB_ATOM_WM_CLASS,
                         XCB_ATOM_STRING, 8, sizeof wmClass, wmClass);
@@ -286,11 +294,11 @@ int main(void) {
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
                       XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, faceValues);
     const char title[] = "floor reference";
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, face, XCB_ATOM_WM_NAME,
-                        XCB_ATOM_STRING, 8, sizeof title - 1, title);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, face, XCB_ATOM_WM_NAME, XCB_ATOM_STRING,
+                        8, sizeof title - 1, title);
     const char wmClass[] = "floor\0Floor";
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, face, XCB_ATOM_WM_CLASS,
-                        XCB_ATOM_STRING, 8, sizeof wmClass, wmClass);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, face, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING,
+                        8, sizeof wmClass, wmClass);
     /* The benchmark's probe finds the window by its process. */
     const uint32_t pid = (uint32_t)getpid();
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, face, atom("_NET_WM_PID"),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs one periodic step of tumblin's main window many times between callgrind's instrumentation
 // marks, so that `valgrind --tool=callgrind --instr-atstart=no` counts the instructions of
 // exactly those steps; bench/run divides the count by the number of steps.

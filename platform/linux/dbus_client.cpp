@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "dbus_client.hpp"
 
 #include <algorithm>
@@ -168,13 +169,14 @@ DbusMessage makeMethodCall(const char* destination, const char* path, const char
     return DbusMessage(dbus_message_new_method_call(destination, path, interface, member));
 }
 
+// An empty variable counts as unset, as libdbus, GDBus and sd-bus take it.
 std::string systemBusAddress() {
     const char* const address = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
-    return address ? address : kDefaultSystemBusAddress;
+    return address && *address ? address : kDefaultSystemBusAddress;
 }
 
 std::string sessionBusAddress() {
-    if (const char* const address = std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
+    if (const char* const address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) {
         return address;
     }
     // Where a systemd user session keeps the session bus, as libdbus looks for it too.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <chrono>
@@ -40,10 +41,11 @@ struct DbusReply {
     [[nodiscard]] bool succeeded() const { return message != nullptr; }
 };
 
-// The system bus: DBUS_SYSTEM_BUS_ADDRESS, or D-Bus's well-known default socket.
+// The system bus: DBUS_SYSTEM_BUS_ADDRESS, or D-Bus's well-known default socket where that is
+// unset or empty.
 [[nodiscard]] std::string systemBusAddress();
-// The session bus: DBUS_SESSION_BUS_ADDRESS, or else $XDG_RUNTIME_DIR/bus where that socket
-// exists; empty when there is none.
+// The session bus: DBUS_SESSION_BUS_ADDRESS, or else (unset or empty) $XDG_RUNTIME_DIR/bus
+// where that socket exists; empty when there is none.
 [[nodiscard]] std::string sessionBusAddress();
 
 // A private connection to a message bus, closed when destroyed. Not for use by two threads at

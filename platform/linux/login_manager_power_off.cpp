@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "login_manager_power_off.hpp"
 
 #include <algorithm>

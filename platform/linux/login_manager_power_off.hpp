@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "dbus_client.hpp"
@@ -10,6 +11,9 @@ namespace tumblin {
 // the reason why not.
 struct PowerOffOutcome {
     bool accepted = false;
+    // Not accepted because the user cancelled it in the service's own dialog: a decision, not a
+    // failure, and no one else is to be asked instead.
+    bool cancelled = false;
     // Whom it asked, for the report: "org.freedesktop.login1".
     std::string service;
     DbusError error;

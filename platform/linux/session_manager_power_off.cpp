@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "session_manager_power_off.hpp"
 
 #include <algorithm>
@@ -26,7 +27,16 @@ struct SessionRequest {
     // which owns org.kde.Shutdown, only when it is called. Nothing else is started: a desktop
     // that is installed but not running must not be woken up.
     bool autoStart;
+    // The error this request is answered with when the user cancels the power-off in the
+    // desktop's dialog; null where the desktop's answer never says so. Only GNOME's Shutdown()
+    // waits for the dialog: gnome-session 43 answers a Cancel with GIO's G_IO_ERROR_CANCELLED
+    // as GDBus sends an error it has no D-Bus name for. Xfce, LXQt, MATE and Plasma answer as
+    // soon as they begin to end the session; a program that then holds the logout, or the
+    // user's Cancel in a program's save dialog, stops it inside the session, after the answer.
+    const char* cancelledError = nullptr;
 };
+
+constexpr auto kGioCancelled = "org.gtk.GDBus.UnmappedGError.Quark._g_2dio_2derror_2dquark.Code19";
 
 // In turn; the first whose session runs and that knows the request is the one asked.
 std::vector<SessionRequest> sessionRequests() {
@@ -66,7 +76,8 @@ std::vector<SessionRequest> sessionRequests() {
          "Shutdown",
          {},
          {},
-         false},
+         false,
+         kGioCancelled},
         {"org.xfce.SessionManager",
          "org.xfce.SessionManager",
          "/org/xfce/SessionManager",
@@ -170,10 +181,11 @@ std::optional<PowerOffOutcome> askSessionManagerToPowerOff(const std::string& se
     for (const SessionRequest& request : sessionRequests()) {
         auto known = running.find(request.sessionName);
         if (known == running.end()) {
-            const std::optional<bool> owned =
-                hasOwner(*connection, request.sessionName, answeredBy, error);
+            // The bus answers this itself, at once: no longer than reaching it may take.
+            const std::optional<bool> owned = hasOwner(*connection, request.sessionName,
+                                                       std::min(connectedBy, answeredBy), error);
             if (!owned) {
-                return PowerOffOutcome{false, "the session bus", error};
+                return PowerOffOutcome{false, false, "the session bus", error};
             }
             known = running.emplace(request.sessionName, *owned).first;
         }
@@ -182,12 +194,15 @@ std::optional<PowerOffOutcome> askSessionManagerToPowerOff(const std::string& se
         }
         DbusReply reply = send(*connection, request, answeredBy);
         if (reply.succeeded()) {
-            return PowerOffOutcome{true, request.destination, {}};
+            return PowerOffOutcome{true, false, request.destination, {}};
+        }
+        if (request.cancelledError != nullptr && reply.error.name == request.cancelledError) {
+            return PowerOffOutcome{false, true, request.destination, std::move(reply.error)};
         }
         if (!isAbsent(reply.error)) {
-            return PowerOffOutcome{false, request.destination, std::move(reply.error)};
+            return PowerOffOutcome{false, false, request.destination, std::move(reply.error)};
         }
-        unanswered = PowerOffOutcome{false, request.destination, std::move(reply.error)};
+        unanswered = PowerOffOutcome{false, false, request.destination, std::move(reply.error)};
     }
     return unanswered;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "dbus_client.hpp"
@@ -22,9 +23,9 @@ namespace tumblin {
 // Blocks until the session manager answers, at most until `answeredBy`; reaching the bus must
 // be done by `connectedBy` as well. Nothing when no session bus can be reached or none of these
 // names has an owner there: then there is no session manager to ask, and the caller asks the
-// login manager. Otherwise the outcome of the one request that was taken or refused, or, where
-// the session manager that runs knows none of its desktop's requests, the last of those
-// answers.
+// login manager. Otherwise the outcome of the one request that was taken, cancelled by the user
+// in GNOME's dialog (`cancelled`) or refused, or, where the session manager that runs knows none
+// of its desktop's requests, the last of those answers.
 [[nodiscard]] std::optional<PowerOffOutcome>
 askSessionManagerToPowerOff(const std::string& sessionBus, DbusClock::time_point connectedBy,
                             DbusClock::time_point answeredBy);

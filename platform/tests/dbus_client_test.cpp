@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The deadline-bound D-Bus client against a private dbus-daemon (DBUS_SYSTEM_BUS_ADDRESS, set by
 // tests/private_bus.sh) and against sockets that misbehave as a broken bus would.
 #include "dbus_client.hpp"

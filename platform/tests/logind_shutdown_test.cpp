@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The power-off request against a fake login manager on a private bus. Run each test function
 // in a process of its own (ctest does, through tests/private_bus.sh, which also provides the
 // bus): a request still waiting for its answer lives as long as the process.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole power-off request as the program makes it: the desktop's session manager first,
 // the login manager where none runs or it does not take the request. Against the fake session
 // manager and the fake login manager on one private bus that is both the session and the
@@ -67,7 +68,8 @@ private:
 
 private slots:
     // One request per firing, to the session manager when it takes it and to the login
-    // manager otherwise, never to both; a refusal or silence leaves one line on standard error.
+    // manager otherwise, never to both; a refusal or silence leaves one line on standard error,
+    // and so does the user's Cancel, after which no one else is asked.
     void sessionManagerFirstLoginManagerOtherwise_data() {
         QTest::addColumn<QString>("desktop");
         QTest::addColumn<QString>("reply");
@@ -91,6 +93,16 @@ private slots:
                "org.freedesktop.DBus.Error.NoReply: ";
         QTest::newRow("no session manager") << ""
                                             << "" << QStringList{} << true << QString();
+        // GNOME's power-off dialog, cancelled: final, and said so.
+        QTest::newRow("user cancels in the dialog")
+            << "gnome"
+            << "cancel"
+            << QStringList{QStringLiteral("org.gnome.SessionManager.RequestShutdown"),
+                           QStringLiteral("org.gnome.SessionManager.Shutdown")}
+            << false
+            << "tumblin: power-off cancelled in org.gnome.SessionManager "
+               "(org.gtk.GDBus.UnmappedGError.Quark._g_2dio_2derror_2dquark.Code19: Operation "
+               "was cancelled); the computer stays on and the alarm stays set";
     }
     void sessionManagerFirstLoginManagerOtherwise() {
         QFETCH(QString, desktop);
@@ -149,8 +161,13 @@ private slots:
         } else {
             QCOMPARE(lines.size(), 1);
             QVERIFY2(lines.first().startsWith(reported), qPrintable(lines.first()));
-            QVERIFY2(lines.first().endsWith(u"; asking the login manager instead"),
-                     qPrintable(lines.first()));
+            // What the request did next: asked the login manager, or nothing at all.
+            if (loginManagerAsked) {
+                QVERIFY2(lines.first().endsWith(u"; asking the login manager instead"),
+                         qPrintable(lines.first()));
+            } else {
+                QCOMPARE(lines.first(), reported);
+            }
         }
     }
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The power-off request to the desktop's session manager, against the fake session manager
 // (tests/fake_session_manager) impersonating each desktop on a private bus. Run through
 // tests/private_bus.sh run --session, which makes one private bus both the session and the
@@ -131,12 +132,33 @@ private slots:
             tumblin::askSessionManagerToPowerOff(sessionBus_, now + 10s, now + 10s);
         QVERIFY(outcome.has_value());
         QCOMPARE(outcome->accepted, accepted);
+        QVERIFY(!outcome->cancelled);
         QCOMPARE(QString::fromStdString(outcome->service), service);
         QCOMPARE(QString::fromStdString(outcome->error.name), errorName);
         if (!accepted) {
             QVERIFY(!outcome->error.message.empty());
         }
         QCOMPARE(recordedCalls(logPath_), calls);
+    }
+
+    // gnome-session answers Shutdown() with GIO's "cancelled" error when the user presses
+    // Cancel in its dialog: the user's decision, told apart from a refusal. Every refusal
+    // (the rows above) leaves `cancelled` false.
+    void cancelInGnomesDialogIsTheUsersDecision() {
+        const FakeSessionManager fake(QStringLiteral("gnome"), logPath_, QStringLiteral("cancel"));
+        QVERIFY(fake.ready());
+        const auto now = tumblin::DbusClock::now();
+        const std::optional<tumblin::PowerOffOutcome> outcome =
+            tumblin::askSessionManagerToPowerOff(sessionBus_, now + 10s, now + 10s);
+        QVERIFY(outcome.has_value());
+        QVERIFY(!outcome->accepted);
+        QVERIFY(outcome->cancelled);
+        QCOMPARE(outcome->service, std::string("org.gnome.SessionManager"));
+        QCOMPARE(outcome->error.name,
+                 std::string("org.gtk.GDBus.UnmappedGError.Quark._g_2dio_2derror_2dquark.Code19"));
+        QCOMPARE(recordedCalls(logPath_),
+                 (QStringList{QStringLiteral("org.gnome.SessionManager.RequestShutdown"),
+                              QStringLiteral("org.gnome.SessionManager.Shutdown")}));
     }
 
     // A session manager that takes the call and never answers holds the request only until

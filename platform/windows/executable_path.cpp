@@ -1,26 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "executable_path.hpp"
 
-#include <algorithm>
-#include <cstring>
+#include "windows_executable_path.hpp"
+#include "windows_text.hpp"
+
 #include <windows.h>
 
 namespace tumblin {
 
-namespace {
-
-// As Windows programs of its kind read it: into a buffer of 256 characters, so that a longer
-// path is cut after its first 255.
-constexpr DWORD kLongestPath = 255;
-
-} // namespace
+std::u16string executablePathUtf16() {
+    // Grown until the whole path fits: Windows fills a buffer that is too small and returns its
+    // size, with or without a terminating nul (older systems leave it out). The longest path
+    // Windows can give has 32767 units.
+    std::u16string path(MAX_PATH, u'\0');
+    for (;;) {
+        const DWORD size = static_cast<DWORD>(path.size());
+        const DWORD length =
+            GetModuleFileNameW(nullptr, reinterpret_cast<wchar_t*>(path.data()), size);
+        if (length == 0) {
+            return {};
+        }
+        if (length < size) {
+            path.resize(length);
+            return path;
+        }
+        if (size > 32767) {
+            return {};
+        }
+        path.resize(path.size() * 2);
+    }
+}
 
 std::string executablePath() {
-    // In the ANSI code page, as the program's other texts of the system are.
-    char buffer[kLongestPath + 1] = {};
-    const DWORD length = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
-    // A cut path fills the buffer: with a terminating nul on current Windows, without one on
-    // the oldest.
-    return std::string(buffer, strnlen(buffer, std::min(length, kLongestPath)));
+    return utf16ToUtf8(executablePathUtf16());
 }
 
 } // namespace tumblin

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "windows_text.hpp"
 
 #include <climits>
@@ -42,10 +43,6 @@ std::string fromUtf16(UINT codePage, std::u16string_view text) {
 
 std::u16string ansiToUtf16(std::string_view ansi) {
     return toUtf16(CP_ACP, ansi);
-}
-
-std::string utf16ToAnsi(std::u16string_view text) {
-    return fromUtf16(CP_ACP, text);
 }
 
 std::string utf16ToUtf8(std::u16string_view text) {

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The accessibility bus of a desktop session, made of Debian's at-spi2-core, for tests that read
 # the program as a screen reader does. Source it after session.sh, once desktop_start
 # --session-bus has made the private session bus:

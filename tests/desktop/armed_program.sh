@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program on a simulated clock, armed for one minute of the day, as a user arms it,
 # and the facts about the program that the desktop tests share. Source it after session.sh
 # and sim_clock.sh:

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The system clock set while the real program runs armed for 14:30, as an administrator or a
 # time service would set it: only the wall clock moves, the program's timers keep real time.
 #   clock_change_test.sh CASE

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The clock face as the screen shows it after the window was out of sight while the minute
 # changed, on X11, where a tick draws the cells straight to the X server:
 #   clock_face_test.sh CASE

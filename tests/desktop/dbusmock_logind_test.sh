@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program, armed for 14:30 on a simulated clock, asks a login manager that nobody here
 # wrote: python3-dbusmock's logind template, on a private system bus.
 #   dbusmock_logind_test.sh CASE

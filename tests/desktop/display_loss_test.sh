@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The display goes away under the running program, as at the end of a session, when the X server
 # crashes or when the user runs xkill on the window:
 #   display_loss_test.sh CASE

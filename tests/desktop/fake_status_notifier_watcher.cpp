@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in for the StatusNotifierWatcher of a desktop panel (KDE Plasma, GNOME's AppIndicator
 // extension), for desktop tests on a private session bus. It takes the watcher's bus name,
 // reports that a host is registered, and writes one line "registered <service>" to standard

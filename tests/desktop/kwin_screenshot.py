@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What KWin shows on its screen, through its ScreenShot2 interface on the session bus.
 
     kwin_screenshot.py FILE

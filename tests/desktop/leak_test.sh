@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program started, used and closed with Alt+F4 leaks nothing of ours:
 #   leak_test.sh
 # The program is armed, fires once into a fake login manager, is disarmed and armed again, then

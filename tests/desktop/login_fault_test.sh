@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program, armed for 14:30, meets a missing or misbehaving login manager when the alarm
 # fires:
 #   login_fault_test.sh CASE

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # End-to-end tests of the main window, run as a user would on a virtual display:
 #   main_window_test.sh CASE
 # CASE: layout | arm | bad_hours | close | alarm_fires | alarm_cancelled

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What reaches the real program from outside: the executable's file name and the texts put into
 # the time fields.
 #   outside_input_test.sh CASE

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package as a user gets it: built by CPack from BUILD_DIR, clean for lintian,
 # depending on what the program needs, installed by dpkg into a scratch root (with its own dpkg
 # database, so that the machine's is never touched), started from there on a virtual display,
@@ -47,7 +48,8 @@ done
 
 expected_files=(
     ./usr/bin/tumblin
-    ./usr/share/applications/tumblin.desktop
+    ./usr/share/applications/io.github.tumblin.Tumblin.desktop
+    ./usr/share/metainfo/io.github.tumblin.Tumblin.metainfo.xml
     ./usr/share/doc/tumblin/changelog.Debian.gz
     ./usr/share/doc/tumblin/copyright
     ./usr/share/man/man1/tumblin.1.gz

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A small AT-SPI client that reads a program as a screen reader does: it finds the program's
 application node on the accessibility bus, walks its tree, does actions and listens for events.
 Debian's python3-gi with gir1.2-atspi-2.0; run with the system's /usr/bin/python3.
@@ -13,6 +14,9 @@ Debian's python3-gi with gir1.2-atspi-2.0; run with the system's /usr/bin/python
       for SECONDS after the call
   screen_reader.py PID watch SECONDS EVENT...
       the program's events of those types for SECONDS
+  screen_reader.py PID text ROLE NAME TEXT
+      sets the text of the first editable node with that role and name, as a reader's user
+      types it (where no keyboard reaches the program: a Wayland compositor without input)
 
 A watch prints "listening" once its listeners are registered, then each event as
 "event<TAB>type<TAB>role<TAB>name<TAB>detail1<TAB>value". Names and states are
@@ -172,6 +176,13 @@ def main(argv):
             do_action(node, role, name, action)
     elif command == "watch":
         watch(app, float(args[0]), args[1:])
+    elif command == "text":
+        role, name, text = args[:3]
+        node = find(app, role, name)
+        if "EditableText" not in node.get_interfaces():
+            fail(f"the {role} named {name!r} takes no text")
+        if not Atspi.EditableText.set_text_contents(node, text):
+            fail(f"the {role} named {name!r} refused the text {text!r}")
     else:
         fail(f"unknown command {command}")
 

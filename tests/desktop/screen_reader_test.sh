@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The program as a screen reader reads it: the real program on a virtual display, Debian's
 # AT-SPI bus and registry on the test's private session bus, accessibility switched on as Orca
 # switches it on, and an AT-SPI client (screen_reader.py) that walks the tree, does actions and

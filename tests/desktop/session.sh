@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A throw-away desktop for end-to-end tests: a virtual X display with a window manager, and on
 # request a tray host and a private system bus with a fake login manager. Source it:
 #

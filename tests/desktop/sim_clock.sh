@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A simulated wall clock for end-to-end tests, made with libfaketime and changed while the
 # program under test runs. Source it after session.sh:
 #

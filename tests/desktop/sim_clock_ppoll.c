@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Preloaded ahead of libfaketime into programs on a sped-up simulated clock (sim_clock.sh).
 // libfaketime divides the timeouts of poll() and nanosleep() by the clock's rate but passes
 // those of ppoll() on as they are, and ppoll() is where Qt's event dispatcher waits for its

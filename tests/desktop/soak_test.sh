@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A week of the real program, armed for one minute of the day, on a sped-up simulated clock,
 # with a fake login manager on a private bus:
 #   soak_test.sh window|tray [--full]

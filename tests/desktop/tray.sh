@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # shellcheck shell=bash
 # Helpers for the desktop tests of the notification-area icon, on top of session.sh: the icon
 # in trayer's panel, the main window as the window manager sees it, and a stand-in

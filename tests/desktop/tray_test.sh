@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Desktop tests of the notification-area icon, one case per run, each on its own virtual display:
 #   tray_test.sh CASE    with TUMBLIN (the program) and, for status_notifier, FAKE_WATCHER set.
 set -euo pipefail

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # shellcheck shell=bash
 # Helpers for desktop tests in a Wayland session, on top of tray.sh: a headless compositor from
 # Debian (sway, weston or KWin), with Xwayland where asked, waybar as a bar whose tray takes
@@ -132,7 +133,8 @@ kwin_script() {
     "${kwin[@]}" org.kde.kwin.Scripting.unloadScript "string:$name" >/dev/null
 }
 
-# kwin_window: "MINIMISED ACTIVE X Y WIDTH HEIGHT" of the main window as KWin sees it.
+# kwin_window: "MINIMISED ACTIVE X Y WIDTH HEIGHT ID" of the main window as KWin sees it (ID
+# names that window: one mapped anew has another).
 kwin_window() {
     local mark="state$((kwin_scripts + 1))"
     cat >"$DESKTOP_DIR/state.js" <<JS
@@ -142,7 +144,7 @@ for (var i = 0; i < clients.length; i++) {
     if (c.caption == "Тумблин")
         print("$mark " + c.minimized + " " + (workspace.activeClient == c) + " " +
               c.frameGeometry.x + " " + c.frameGeometry.y + " " +
-              c.frameGeometry.width + " " + c.frameGeometry.height);
+              c.frameGeometry.width + " " + c.frameGeometry.height + " " + c.internalId);
 }
 JS
     kwin_script "$DESKTOP_DIR/state.js"
@@ -156,6 +158,19 @@ for (var i = 0; i < clients.length; i++)
     if (clients[i].caption == "Тумблин") clients[i].minimized = true;
 JS
     kwin_script "$DESKTOP_DIR/minimise.js"
+}
+# kwin_move X Y: moves the main window's frame as the user would by its title bar.
+kwin_move() {
+    cat >"$DESKTOP_DIR/move.js" <<JS
+var clients = workspace.clientList();
+for (var i = 0; i < clients.length; i++) {
+    var c = clients[i];
+    if (c.caption == "Тумблин")
+        c.frameGeometry = { x: $1, y: $2, width: c.frameGeometry.width,
+                            height: c.frameGeometry.height };
+}
+JS
+    kwin_script "$DESKTOP_DIR/move.js"
 }
 kwin_shows() { [[ $(kwin_window) == "false true "* ]]; }
 kwin_minimised() { [[ $(kwin_window) == "true "* ]]; }
@@ -265,4 +280,35 @@ red_box() {
     [[ $(convert "$1" -fill black +opaque '#FF0000' -format '%[fx:maxima.r]' info:-) == 1 ]] ||
         return 1
     echo "${BASH_REMATCH[1]} ${BASH_REMATCH[2]}"
+}
+
+# activation_token: a token from the compositor's xdg-activation, asked for as a tray host asks
+# for the one it hands over with an activation (XDG_ACTIVATION_TOKEN_CLIENT names the client).
+activation_token() {
+    [[ -x "${XDG_ACTIVATION_TOKEN_CLIENT:-}" ]] ||
+        fail "no client to ask for an activation token (libwayland-dev, wayland-protocols)"
+    local token
+    token=$(timeout 10 "$XDG_ACTIVATION_TOKEN_CLIENT") || fail "the compositor gave no token"
+    [[ -n "$token" ]] || fail "the compositor gave an empty token"
+    echo "$token"
+}
+
+# activate_icon_with_token TOKEN: a click as Plasma's tray reports it: the token first, then
+# the activation, both from one connection (the item takes a token only for the activation of
+# the peer that handed it over).
+activate_icon_with_token() {
+    /usr/bin/python3 - "$item_service" "$1" <<'PY'
+import sys
+
+import gi
+
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio, GLib  # noqa: E402
+
+bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+for method, arguments in (("ProvideXdgActivationToken", GLib.Variant("(s)", (sys.argv[2],))),
+                          ("Activate", GLib.Variant("(ii)", (0, 0)))):
+    bus.call_sync(sys.argv[1], "/StatusNotifierItem", "org.kde.StatusNotifierItem", method,
+                  arguments, None, Gio.DBusCallFlags.NONE, 10000, None)
+PY
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "private_bus_service.hpp"
 
 #include "system_bus_guard.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "fake_login_manager.hpp"
 
 #include "private_bus_service.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fake_login_manager: a stand-in for logind on a private test bus, recording the calls it gets.
 //
 //   DBUS_SYSTEM_BUS_ADDRESS=ADDRESS fake_login_manager --log FILE

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "fake_session_manager.hpp"
 
 #include "private_bus_service.hpp"
@@ -51,7 +52,14 @@ SessionManagerShape shapeOf(Desktop desktop) {
                 QStringLiteral("/org/gnome/SessionManager"),
                 gnomeMethods(desktop == Desktop::mate),
                 QStringLiteral("org.gnome.SessionManager.NotInRunning"),
-                QStringLiteral("Shutdown interface is only available during the Running phase")};
+                QStringLiteral("Shutdown interface is only available during the Running phase"),
+                // gnome-session 43's answer to Shutdown() after Cancel in the shell's dialog: a
+                // GIO G_IO_ERROR_CANCELLED, which GDBus sends under a name made from its quark.
+                desktop == Desktop::gnome
+                    ? QStringLiteral(
+                          "org.gtk.GDBus.UnmappedGError.Quark._g_2dio_2derror_2dquark.Code19")
+                    : QString(),
+                desktop == Desktop::gnome ? QStringLiteral("Operation was cancelled") : QString()};
     case Desktop::kde:
         return {{QStringLiteral("org.kde.Shutdown"), QStringLiteral("org.kde.ksmserver")},
                 QStringLiteral("/Shutdown"),
@@ -173,6 +181,9 @@ bool FakeSessionManager::handleMessage(const QDBusMessage& message,
         break;
     case SessionReply::error:
         reply(message.createErrorReply(shape_.refusalName, shape_.refusalMessage));
+        break;
+    case SessionReply::cancel:
+        reply(message.createErrorReply(shape_.cancelName, shape_.cancelMessage));
         break;
     case SessionReply::never:
         break;

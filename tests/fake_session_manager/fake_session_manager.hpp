@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QDBusVirtualObject>
@@ -10,7 +11,8 @@ namespace tumblin::testing {
 // Which desktop's session manager the fake stands in for: the names it owns, the object it
 // serves and the methods that object has.
 enum class Desktop {
-    gnome,     // org.gnome.SessionManager as GNOME 3 and later: Shutdown() only (a dialog)
+    gnome,     // org.gnome.SessionManager as GNOME 3 and later: Shutdown() only (a dialog, and
+               // answered only by the user's Cancel, or once the session has ended)
     mate,      // org.gnome.SessionManager as MATE, Cinnamon, older GNOME: also RequestShutdown()
     kde,       // Plasma 5.25+ and 6: org.kde.ksmserver, and org.kde.Shutdown /Shutdown
     kdeLegacy, // older Plasma: org.kde.ksmserver /KSMServer logout(iii) only
@@ -20,9 +22,10 @@ enum class Desktop {
 
 // How the fake answers a well-formed power-off request.
 enum class SessionReply {
-    ok,    // an empty method return: the session manager has taken the request
-    error, // the error the real one gives when it cannot take it now
-    never, // no answer at all
+    ok,     // an empty method return: the session manager has taken the request
+    error,  // the error the real one gives when it cannot take it now
+    never,  // no answer at all
+    cancel, // GNOME only: the user pressed Cancel in the power-off dialog
 };
 
 // One method the fake's object has: interface, member and input signature.
@@ -40,6 +43,11 @@ struct SessionManagerShape {
     QList<SessionMethod> methods;
     QString refusalName; // the error name the real one refuses with
     QString refusalMessage;
+    // The error the real one answers the power-off request with when the user cancels it in its
+    // dialog; empty where the answer never says so (the desktop answers at once, and a Cancel
+    // comes later, inside the session).
+    QString cancelName = {};
+    QString cancelMessage = {};
 };
 
 [[nodiscard]] SessionManagerShape shapeOf(Desktop desktop);

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fake_session_manager: a stand-in for a desktop's session manager on a private test bus,
 // recording the calls it gets.
 //
 //   DBUS_SESSION_BUS_ADDRESS=ADDRESS fake_session_manager --desktop DESKTOP --log FILE
-//                                                         [--reply ok|error|never]
+//                                                         [--reply ok|error|never|cancel]
 //
 // DESKTOP is one of
 //   gnome       org.gnome.SessionManager /org/gnome/SessionManager as GNOME 3 and later have
@@ -26,7 +27,16 @@
 // A call with the wrong signature gets InvalidArgs, an unknown one UnknownMethod, and a caller
 // whose Unix user the bus cannot tell (it has gone) AccessDenied, as from the real ones. The
 // power-off request itself is answered as --reply says: ok (default, an empty return), error
-// (the error the real one refuses with when it cannot end the session now) or never.
+// (the error the real one refuses with when it cannot end the session now), never, or, for
+// gnome only, cancel. Xfce, LXQt, MATE and Plasma answer at once, as ok does; whatever stops
+// the power-off after that (the user's Cancel in a program's save dialog, a program that
+// refuses to quit during Plasma's logout) happens inside the session and never reaches the
+// caller. gnome-session 43 answers Shutdown() only when the user has pressed Cancel in the
+// shell's dialog, with the error
+// org.gtk.GDBus.UnmappedGError.Quark._g_2dio_2derror_2dquark.Code19 "Operation was cancelled"
+// (cancel); a confirmed dialog, or its countdown, ends the session without an answer (never).
+// ok, for gnome, is an answer gnome-session 43 was not seen to give; it serves tests that look
+// only at which calls were made.
 //
 // Exit status: 2 with a message when DBUS_SESSION_BUS_ADDRESS is unset or may lead to the
 // machine's own system bus, or for a usage error; 1 when the log cannot be opened, the bus
@@ -57,14 +67,14 @@ int main(int argc, char** argv) {
                                        QStringLiteral("Append one line per call to <file>."),
                                        QStringLiteral("file"));
     const QCommandLineOption replyOption(QStringLiteral("reply"),
-                                         QStringLiteral("Answer ok, error or never."),
+                                         QStringLiteral("Answer ok, error, never or cancel."),
                                          QStringLiteral("mode"), QStringLiteral("ok"));
     parser.addOption(desktopOption);
     parser.addOption(logOption);
     parser.addOption(replyOption);
     const QString usage = QStringLiteral(
         "usage: fake_session_manager --desktop gnome|mate|kde|kde-legacy|xfce|lxqt --log FILE "
-        "[--reply ok|error|never]");
+        "[--reply ok|error|never|cancel]");
     if (!parser.parse(app.arguments())) {
         return service.fail(2, parser.errorText() + u'\n' + usage);
     }
@@ -88,17 +98,24 @@ int main(int argc, char** argv) {
     }
     const std::map<QString, SessionReply> replies{{QStringLiteral("ok"), SessionReply::ok},
                                                   {QStringLiteral("error"), SessionReply::error},
-                                                  {QStringLiteral("never"), SessionReply::never}};
+                                                  {QStringLiteral("never"), SessionReply::never},
+                                                  {QStringLiteral("cancel"), SessionReply::cancel}};
     const auto reply = replies.find(parser.value(replyOption));
     if (reply == replies.end()) {
-        return service.fail(2, QStringLiteral("--reply must be ok, error or never, not \"%1\"")
-                                   .arg(parser.value(replyOption)));
+        return service.fail(2,
+                            QStringLiteral("--reply must be ok, error, never or cancel, not \"%1\"")
+                                .arg(parser.value(replyOption)));
+    }
+    const tumblin::testing::SessionManagerShape shape = tumblin::testing::shapeOf(desktop->second);
+    if (reply->second == SessionReply::cancel && shape.cancelName.isEmpty()) {
+        return service.fail(2, QStringLiteral("--reply cancel: the %1 session manager answers at "
+                                              "once; a Cancel there never reaches the caller")
+                                   .arg(parser.value(desktopOption)));
     }
 
     if (const auto status = service.open(parser.value(logOption))) {
         return *status;
     }
-    const tumblin::testing::SessionManagerShape shape = tumblin::testing::shapeOf(desktop->second);
     tumblin::testing::FakeSessionManager manager(service.log(), shape, reply->second);
     if (const auto status = service.publish(shape.path, &manager, shape.names)) {
         return *status;

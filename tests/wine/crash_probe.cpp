@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ways for a test program to end badly, one test each, run one at a time by test_main_test.sh to
 // show that the tests' main turns each into a failure under Wine.
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows desktop harness itself (tests/wine/wine_desktop.sh), with a small window of its own
 # (PROBE_APP, tests/wine/desktop_probe_app.cpp): desktop_harness_test.sh CASE.
 set -euo pipefail

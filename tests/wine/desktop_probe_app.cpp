@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small window for the desktop harness's own test: titled "harness probe", its client area
 // 300 x 200 at (100, 50). A left click retitles it "harness probe clicked"; started with
 // "--shutdown" it makes the program's power-off request once its window shows.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # executable_test.sh EMULATOR OBJDUMP PREFIX PROGRAM SUBSYSTEM: checks that the Windows program
 # PROGRAM stands alone, needing no DLL but the system's own (each one it imports is in the
 # system folder of the Wine prefix PREFIX, which EMULATOR makes, and none is a MinGW runtime),

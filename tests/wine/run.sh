@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs one Windows program of the build under Wine, in the test run's template prefix (made on
 # first use): run.sh PROGRAM [ARGUMENT...]. The build's emulator for every test program.
 # TUMBLIN_WINE64, TUMBLIN_WINESERVER and TUMBLIN_WINE_PREFIX say which Wine and which prefix.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # run_in_desktop.sh PROGRAM [ARGUMENT...]: runs a Windows test program in a Wine desktop of its
 # own (tests/wine/wine_desktop.sh), for tests that need real windows; its status is the
 # program's.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # scratch_run.sh ROOT FILE... -- PROGRAM [ARGUMENT...]: runs the Windows program PROGRAM under
 # Wine (tests/wine/run.sh) from a fresh folder under ROOT, with a copy of each FILE beside it,
 # so that the programs it starts by name are found there first; the folder is also its current
@@ -7,7 +8,8 @@
 # With TUMBLIN_PRIVATE_PREFIX=1 the program runs in a copy of the template prefix of its own
 # (wine_private_prefix), for a test that changes what Wine keeps in the prefix: a locale of its
 # own, for one, makes Wine rewrite the user's regional settings in the registry, which the
-# tests running beside it in the shared prefix would read.
+# tests running beside it in the shared prefix would read. A locale that LC_ALL names and the
+# machine lacks is compiled for it (wine_locale_ready).
 set -euo pipefail
 root=$1
 shift
@@ -42,6 +44,7 @@ if [[ "${TUMBLIN_PRIVATE_PREFIX:-}" == 1 ]]; then
     (
         cd "$folder"
         export LC_ALL=${LC_ALL:-C.UTF-8}
+        wine_locale_ready "$folder/locales"
         exec env WINEPREFIX="$prefix" "${wine_environment[@]}" "$TUMBLIN_WINE64" \
             "$folder/$(basename "$program")" "$@"
     ) || status=$?

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main of the Windows test programs. Under Wine an access violation that nothing handles
 // starts the debugger and may end the process with status 0, so that a crashing test would
 // pass; here any unhandled exception, on any thread, ends the process with a failure status.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # test_main_test.sh EMULATOR PROBE CASE STATUS: runs the probe's test Probe.CASE under Wine and
 # checks how the process ended: STATUS "passes" (status 0 and GoogleTest's pass line) or "fails"
 # (any status but 0 and no pass line).

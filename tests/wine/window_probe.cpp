@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // window_probe.exe: tells a desktop test what the windows of a Wine desktop look like, one line
 // per window, for the test to compare with what the program should show. Run in the test's Wine
 // prefix and virtual desktop (tests/wine/wine_desktop.sh).
@@ -17,6 +18,9 @@
 //                              and at its peak, in KiB
 //   window_probe hittest X Y   what the window at screen point (X, Y) says lies there: the
 //                              WM_NCHITTEST code (8 the minimise button) and the window's class
+//   window_probe chars H C...  posts WM_CHAR to window H for each character C (its code in
+//                              hexadecimal; two messages for one beyond U+FFFF, as Windows
+//                              sends them), as typing or an input method does
 // Texts are written in UTF-8.
 
 #include <windows.h>
@@ -192,8 +196,23 @@ int main(int argc, char** argv) {
         std::printf("%llu %s\n", static_cast<unsigned long long>(hit), classOf(window).c_str());
         return 0;
     }
+    if (command == "chars" && argc > 3) {
+        const auto window = reinterpret_cast<HWND>(
+            static_cast<std::uintptr_t>(std::strtoull(argv[2], nullptr, 10)));
+        for (int i = 3; i < argc; ++i) {
+            const unsigned long code = std::strtoul(argv[i], nullptr, 16);
+            if (code > 0xFFFF) {
+                const unsigned long offset = code - 0x10000;
+                PostMessageW(window, WM_CHAR, 0xD800 + (offset >> 10), 1);
+                PostMessageW(window, WM_CHAR, 0xDC00 + (offset & 0x3FF), 1);
+            } else {
+                PostMessageW(window, WM_CHAR, code, 1);
+            }
+        }
+        return 0;
+    }
     std::fprintf(stderr,
                  "usage: window_probe screen | windows | children H | focus | taskbar | send H M W "
-                 "L | launch N PROGRAM | memory NAME | hittest X Y\n");
+                 "L | launch N PROGRAM | memory NAME | hittest X Y | chars H C...\n");
     return 2;
 }

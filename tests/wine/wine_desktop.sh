@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A throw-away Wine desktop for the desktop tests of Windows programs: a virtual X display, a
 # Wine prefix of its own whose programs all run in one virtual desktop of 1024 x 768 (so that
 # Wine's own taskbar and notification area are there), and the program under test in a scratch
@@ -75,6 +76,10 @@ wine_desktop_start() {
     rm -f "$SCRATCH/prefix"/*.reg "$SCRATCH/prefix/.tumblin-template"
     cp "$TUMBLIN_WINE_PREFIX"/*.reg "$SCRATCH/prefix/"
     export WINEPREFIX="$SCRATCH/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="$wine_overrides"
+    # Wine's English locale (code pages 1252 and 437) unless the test names another; a locale
+    # that the machine lacks is compiled for it. Wine reads file names by it too.
+    export LC_ALL=${LC_ALL:-C.UTF-8}
+    wine_locale_ready "$SCRATCH/locales" || fail "no locale $LC_ALL"
 
     # Xvfb servers started side by side race for a display number (the loser may take the
     # winner's socket away): ours start one at a time, under the lock of the Linux desktop tests

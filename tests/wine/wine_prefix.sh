@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # shellcheck shell=bash
 # Wine prefixes for the Windows build's tests, sourced by tests/wine/run.sh and by the tests that
 # need a prefix of their own. Needs TUMBLIN_WINE64 (the loader) and TUMBLIN_WINESERVER.
@@ -134,4 +135,30 @@ wine_private_prefix() {
     rm -f "$prefix/.tumblin-template"
     wine_server_start "$prefix" "$$"
     echo "$prefix"
+}
+
+# wine_locale_ready DIRECTORY: where LC_ALL names a UTF-8 locale that the C library lacks (a
+# fresh Debian has none but C.UTF-8), compiles it from the "locales" package's sources into
+# DIRECTORY and points LOCPATH there. Wine reads file names in the C library's character set of
+# that locale: without the locale it would take them for ASCII and garble every name beyond it,
+# while the locale's name alone still gives Windows programs its code pages.
+wine_locale_ready() {
+    local directory=$1 name=${LC_ALL:-}
+    [[ "$name" == *_*.UTF-8 ]] || return 0
+    [[ "$(LC_ALL=$name locale charmap 2>/dev/null)" != UTF-8 ]] || return 0
+    mkdir -p "$directory"
+    # Warnings (categories copied from other sources) give status 1 but a usable locale.
+    localedef --force --inputfile "${name%.UTF-8}" --charmap UTF-8 "$directory/$name" \
+        >/dev/null 2>&1 || true
+    [[ -e "$directory/$name/LC_CTYPE" ]] || {
+        echo "wine_prefix: cannot compile the locale $name (scripts/setup installs \"locales\")" >&2
+        return 1
+    }
+    export LOCPATH=$directory
+    # Assigned again, so that this shell too takes the locale now.
+    LC_ALL=$name
+    [[ "$(locale charmap 2>/dev/null)" == UTF-8 ]] || {
+        echo "wine_prefix: the compiled locale $name does not take effect" >&2
+        return 1
+    }
 }

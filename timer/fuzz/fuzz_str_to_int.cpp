@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checks strToInt against a second recogniser, written as plainly as possible from the accepted
 // syntax: a state machine that reads one character at a time and collects the digits as text,
 // whose value is then worked out on digit strings of any length. Any difference in the value, in

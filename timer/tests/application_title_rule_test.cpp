@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "application_title_rule.hpp"
 
 #include <gtest/gtest.h>
@@ -16,9 +17,28 @@ TEST(ApplicationFileStem, IsTheFileNameCutAtItsFirstDot) {
         {"/usr/bin/.Tumblin", ""},
         {"/usr/bin/", ""},
         {"", ""},
+        {"/opt/\xd0\x90\xd0\x91.\xd0\x92/X\xd0\xb0\xd0\xb1.exe", "X\xd0\xb0\xd0\xb1"},
     };
     for (const auto& [path, stem] : cases) {
         EXPECT_EQ(applicationFileStem(path), stem) << "path: " << path;
+    }
+}
+
+// The same rule on UTF-16, where a character beyond ASCII may hold the bytes of "/" and "."
+// (U+2F2E both, U+012F that of "/") but never their units.
+TEST(ApplicationFileStem, OnUtf16TextLooksAtWholeUnits) {
+    const std::pair<std::u16string_view, std::u16string_view> cases[] = {
+        {u"/opt/Apps/AbcDef.Old.EXE", u"AbcDef"},
+        {u"/opt/\u0410\u0411.\u0412/X\u0430\u0431\u0432\u0433\u0434.exe",
+         u"X\u0430\u0431\u0432\u0433\u0434"},
+        {u"/opt/\u00C4\u00D6\u00DC.exe", u"\u00C4\u00D6\u00DC"},
+        {u"/opt/a\u2F2Eb\u012F/c\u2F2E\u012Fd.e", u"c\u2F2E\u012Fd"},
+        {u"/opt/\U0001F600.\U0001F600", u"\U0001F600"},
+        {u"/usr/bin/.hidden", u""},
+        {u"", u""},
+    };
+    for (const auto& [path, stem] : cases) {
+        EXPECT_EQ(applicationFileStem(path), stem);
     }
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "error_text.hpp"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,14 @@ TEST(ErrorText, GainsAPeriodWhenTheLastCharacterComesAfterThePeriod) {
         {"Ошибка", "Ошибка."},
         {"wait\xe2\x80\xa6", "wait\xe2\x80\xa6."},
         {"ok\xf0\x9f\x98\x80", "ok\xf0\x9f\x98\x80."},
+        // A zero byte shows as the symbol for null; the period follows the message's own end.
+        {std::string("'1\0"
+                     "2' is not a valid integer value",
+                     34),
+         "'1\xe2\x90\x80"
+         "2' is not a valid integer value."},
+        {std::string("\0\0", 2), "\xe2\x90\x80\xe2\x90\x80"},
+        {std::string("end\0", 4), "end\xe2\x90\x80"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(completedErrorText(c.message), c.shown) << "message: " << c.message;

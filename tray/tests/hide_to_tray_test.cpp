@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "hide_to_tray.hpp"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "prepared_picture_icon.hpp"
 #include "tray_pictures.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The icon as a StatusNotifierItem, read over a private session bus as a host reads it, and its
 // registration with a stand-in watcher that comes, goes and comes back.
 #include "status_notifier_item.hpp"
@@ -14,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
+#include <utility>
 
 using namespace tumblin;
 
@@ -84,8 +86,9 @@ class StatusNotifierItemTest : public QObject {
     QDBusConnection host_{
         QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("host"))};
 
-    QDBusMessage answer(QDBusMessage call) {
-        QDBusPendingCall pending = host_.asyncCall(call);
+    QDBusMessage answer(QDBusMessage call) { return answer(host_, std::move(call)); }
+    static QDBusMessage answer(QDBusConnection& peer, QDBusMessage call) {
+        QDBusPendingCall pending = peer.asyncCall(call);
         if (!QTest::qWaitFor([&] { return pending.isFinished(); }, 5000)) {
             return {};
         }
@@ -190,6 +193,53 @@ private slots:
                 item, kItemInterface, QString::fromLatin1(request.method), request.arguments);
             QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, request.method);
             QCOMPARE(activated.count(), request.activations);
+        }
+    }
+
+    // The token a host hands over before its Activate goes with that activation, once; a later
+    // activation without one has none; a string that cannot be a token is not passed on, and
+    // drops the one given before; nor is one that another peer handed over, which is dropped.
+    void anActivationCarriesTheTokenHandedOverForIt() {
+        StatusNotifierItem item(QImage(), trayPictures(), QDBusConnection::sessionBus());
+        QSignalSpy activated(&item, &StatusNotifierItem::activated);
+        QDBusConnection other =
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("other"));
+        QVERIFY(other.isConnected());
+        const QString tooLong(1025, QLatin1Char('k'));
+        const struct {
+            const char* what;
+            QStringList provided;
+            QString carried;
+            bool byOtherPeer = false;
+        } cases[] = {
+            {"a token", {QStringLiteral("kwin-7")}, QStringLiteral("kwin-7")},
+            {"none", {}, {}},
+            {"the last of two",
+             {QStringLiteral("kwin-7"), QStringLiteral("kwin-8")},
+             QStringLiteral("kwin-8")},
+            {"one with a line break", {QStringLiteral("kwin-7"), QStringLiteral("kwin\n8")}, {}},
+            {"one with a blank", {QStringLiteral("kwin 8")}, {}},
+            {"one too long", {tooLong}, {}},
+            {"the longest", {tooLong.left(1024)}, tooLong.left(1024)},
+            {"an empty one", {QStringLiteral("kwin-7"), QString()}, {}},
+            {"another peer's", {QStringLiteral("kwin-9")}, {}, true},
+            {"none after another peer's", {}, {}},
+        };
+        for (const auto& c : cases) {
+            for (const QString& token : c.provided) {
+                QDBusMessage call = QDBusMessage::createMethodCall(
+                    item.serviceName(), QStringLiteral("/StatusNotifierItem"), kItemInterface,
+                    QStringLiteral("ProvideXdgActivationToken"));
+                call.setArguments({token});
+                const QDBusMessage reply = answer(c.byOtherPeer ? other : host_, call);
+                QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, c.what);
+            }
+            activated.clear();
+            QVERIFY2(callItem(item, kItemInterface, QStringLiteral("Activate"), {10, 20}).type() ==
+                         QDBusMessage::ReplyMessage,
+                     c.what);
+            QCOMPARE(activated.count(), 1);
+            QVERIFY2(activated[0][0].toString() == c.carried, c.what);
         }
     }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Build tool, built for and run on the build machine: writes an XPM picture of at most 16
 // colours as a Windows icon file with one image of 4 bits per pixel in the standard 16-colour
 // palette and a 1-bit transparency mask.

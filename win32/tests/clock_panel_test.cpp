@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The clock panel's drawing: what each tick of the shutdown timer changes on the screen, read
 // back from the panel's pixels. Runs in a Wine desktop: the panel needs a real window.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # tumblin.exe as a user meets it in Wine's virtual desktop: desktop_test.sh CASE
 #   layout            the window's place, size, texts and owner; the taskbar entry; the focus
 #   keyboard          typing, Tab and Shift+Tab, Ctrl+Alt+Z and the keys that must not toggle
@@ -19,6 +20,9 @@
 #   screen_reader     read through Microsoft Active Accessibility, the switch is a toggle button
 #                     named by its group's caption and pressed while on, and its default action
 #                     flips it; the clock panel is a static text whose value is the time
+#   names             started under names beyond ASCII and from a path longer than 260
+#                     characters, the taskbar entry and the error box's caption show the
+#                     file's own letters; the box shows typed text beyond the code page whole
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # shellcheck source=tests/wine/wine_desktop.sh
@@ -540,6 +544,62 @@ case_screen_reader() {
     wait_for "the error box" visible_error_box
     switch_reads "Включить" pressed ||
         fail "after the failed arming the switch does not read 'Включить', pressed: $(reader read "$switch")"
+}
+
+# The characters of TEXT as the probe's "chars" takes them: each code in hexadecimal.
+code_points() {
+    printf '%s' "$1" | iconv -f UTF-8 -t UTF-32BE | od -An -v -tx4 --endian=big
+}
+
+# Starts tumblin.exe as $SCRATCH/app/NAME (folders included), expects EXPECTED as the
+# application window's title (the taskbar entry's text) and as the error box's caption, and the
+# typed text whole in the box; ends the program again.
+expect_title_of_name() {
+    local name="$1" expected="$2"
+    mkdir -p "$(dirname "$SCRATCH/app/$name")"
+    program_start "$name"
+    local app
+    app="$(probe windows | grep -E '^[0-9]+ TumblinApplication ')" || fail "no application window"
+    [[ "$app" == *" \"$expected\"" ]] || fail "started as $name, the taskbar entry's window: $app"
+
+    # Typed into the hours field as the keyboard's characters come, through the program's
+    # queue: Cyrillic, a sign that no code page of both systems holds, one of two UTF-16 units,
+    # and a NUL, which the field does not take (so the box has none to show).
+    local typed="Жёлтый€😀ÿ" hours
+    hours="$(children | awk '$2 == "Edit" { print $4, $1 }' | sort -n | awk 'NR == 1 { print $2 }')"
+    # shellcheck disable=SC2046 # one argument per character
+    probe chars "$hours" $(code_points "${typed%ÿ}") 0 $(code_points ÿ)
+    wait_for "the typed text in the hours field" \
+        eval "children | grep -q -F ' \"$typed\"'"
+    local x y box
+    read -r x y < <(centre_of TumblinPowerSwitch)
+    xdotool mousemove "$x" "$y" click 1
+    wait_for "the error box" window_of_class '#32770'
+    box="$(probe windows | grep -E '^[0-9]+ #32770 visible=1 ')" || fail "no visible error box"
+    [[ "$box" == *" \"$expected\"" ]] || fail "started as $name, the error box's caption: $box"
+    probe children "$(awk '{ print $1 }' <<<"$box")" |
+        grep -q -F "\"'$typed' is not a valid integer value.\"" ||
+        fail "the error box's text: $(probe children "$(awk '{ print $1 }' <<<"$box")")"
+    press_keys Return
+    wait_for "the error box to go" not window_of_class '#32770'
+    probe send "$(main_field 1)" 16 0 0 >/dev/null || true
+    wait_for "the program to end" not program_runs
+}
+
+case_names() {
+    # "ÄÖÜ" is in the Western code page (1252) and not in the Russian one (1251), the Cyrillic
+    # letters the other way round, "Ł" in neither. 14 folders of 20 characters put the last
+    # name past 260 characters, where Windows's fixed buffers end.
+    local deep="" i
+    for ((i = 10; i < 24; i++)); do
+        deep+="folder-of-twenty-$i/"
+    done
+    # As Windows names it: the drive Z: for the root, a backslash for every slash.
+    local long="Z:$SCRATCH/app/${deep}ŁÓDŹ.Old.exe"
+    ((${#long} > 260)) || fail "the long path has only ${#long} characters: $long"
+    expect_title_of_name "Xабвгд.exe" "Xабвгд"
+    expect_title_of_name "ÄÖÜ.exe" "Äöü"
+    expect_title_of_name "${deep}ŁÓDŹ.Old.exe" "Łódź"
 }
 
 case="${1:?usage: desktop_test.sh CASE}"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The notification-area icon's conversation with the shell, through a recording stand-in for
 // Shell_NotifyIconA, the tray host lookup and the shell's version; and the hiding and showing it
 // does through the application window. Runs in a Wine desktop: the icon needs real windows.

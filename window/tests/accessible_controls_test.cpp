@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What assistive technology is told of the window's controls, read through Qt's accessibility
 // interfaces, as its AT-SPI bridge reads them. Runs on the offscreen platform, which has no
 // accessibility bridge: no client listens here.

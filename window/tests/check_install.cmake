@@ -1,7 +1,9 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into an empty prefix and checks the desktop integration there: the program,
-# a valid launcher entry whose Exec and Icon name what was installed, and the main icon as PNG in
-# every size of ICON_SIZES, each the globe of MAIN_ICON (the XPM) with sharp pixels.
-# Run with -DBUILD_DIR=... -DPREFIX=... -DICON_SIZES=32;48;... -DMAIN_ICON=...
+# a valid launcher entry whose Exec and Icon name what was installed, the software-centre data
+# naming that entry and the project's VERSION, and the main icon as PNG in every size of
+# ICON_SIZES, each the globe of MAIN_ICON (the XPM) with sharp pixels.
+# Run with -DBUILD_DIR=... -DPREFIX=... -DICON_SIZES=32;48;... -DMAIN_ICON=... -DVERSION=...
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
@@ -11,12 +13,14 @@ if(NOT result EQUAL 0)
 endif()
 
 set(program ${PREFIX}/bin/tumblin)
-set(entry ${PREFIX}/share/applications/tumblin.desktop)
+set(component io.github.tumblin.Tumblin)
+set(entry ${PREFIX}/share/applications/${component}.desktop)
+set(metainfo ${PREFIX}/share/metainfo/${component}.metainfo.xml)
 set(icons)
 foreach(size ${ICON_SIZES})
     list(APPEND icons ${PREFIX}/share/icons/hicolor/${size}x${size}/apps/tumblin.png)
 endforeach()
-foreach(installed ${program} ${entry} ${icons})
+foreach(installed ${program} ${entry} ${metainfo} ${icons})
     if(NOT EXISTS ${installed})
         message(FATAL_ERROR "not installed: ${installed}")
     endif()
@@ -37,6 +41,25 @@ file(STRINGS ${entry} icon_name REGEX "^Icon=")
 if(NOT exec STREQUAL "Exec=tumblin" OR NOT icon_name STREQUAL "Icon=tumblin")
     message(FATAL_ERROR "the entry names '${exec}' and '${icon_name}'")
 endif()
+
+# The software-centre data: valid (scripts/test validates the source strictly; here it is the
+# installed file), launching the entry installed beside it, providing the program, with the
+# project's version as its latest release.
+find_program(APPSTREAMCLI appstreamcli REQUIRED)
+execute_process(COMMAND ${APPSTREAMCLI} validate --no-net --strict ${metainfo}
+                RESULT_VARIABLE result OUTPUT_VARIABLE complaints ERROR_VARIABLE complaints)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "invalid software-centre data: ${complaints}")
+endif()
+file(READ ${metainfo} data)
+foreach(expected "<id>${component}</id>"
+                 "<launchable type=\"desktop-id\">${component}.desktop</launchable>"
+                 "<binary>tumblin</binary>" "<release version=\"${VERSION}\"")
+    string(FIND "${data}" "${expected}" at)
+    if(at EQUAL -1)
+        message(FATAL_ERROR "${metainfo} lacks ${expected}")
+    endif()
+endforeach()
 
 # ImageMagick serves as an independent judge of the pictures.
 find_program(CONVERT convert REQUIRED)

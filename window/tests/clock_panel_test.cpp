@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The clock panel's face: what it shows, and which pixels each kind of drawing touches. The
 // pixels are read from the window as shown (on the offscreen platform its backing store, on X11
 // the X server's copy), so a check sees what was really drawn there, not a fresh rendering of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "application_title.hpp"
 #include "classic_look.hpp"
 #include "error_box.hpp"
@@ -549,12 +550,16 @@ void MainWindowTest::armingErrorIsShownInTheErrorBox_data() {
     QTest::newRow("ampersand") << "1&2"
                                << "00"
                                << "'1&2' is not a valid integer value." << 0;
-    // A zero character is a character of the text like any other: the rest of the text follows.
+    // A zero character is a character of the text like any other: the rest of the text follows,
+    // and the box shows it as the symbol for null (U+2400).
     const QString zero(1, QChar(u'\0'));
-    QTest::newRow("zero between digits") << u'1' + zero + u'2' << "00"
-                                         << "'1" + zero + "2' is not a valid integer value." << 0;
+    const QString shownZero(1, QChar(u'\u2400'));
+    QTest::newRow("zero between digits")
+        << u'1' + zero + u'2' << "00"
+        << "'1" + shownZero + "2' is not a valid integer value." << 0;
     QTest::newRow("minutes of zeros, hour kept")
-        << "7" << zero + zero << "'" + zero + zero + "' is not a valid integer value." << 7;
+        << "7" << zero + zero << "'" + shownZero + shownZero + "' is not a valid integer value."
+        << 7;
 }
 
 void MainWindowTest::armingErrorIsShownInTheErrorBox() {
@@ -590,6 +595,7 @@ void MainWindowTest::armingErrorIsShownInTheErrorBox() {
 
 void MainWindowTest::aZeroInAFieldIsShownInTheErrorBox() {
     const QString zero(1, QChar(u'\0'));
+    const QString shownZero(1, QChar(u'\u2400'));
     parts_->hoursField->setText(u'1' + zero + u'2');
     QString shown;
     int widthWithZero = 0;
@@ -601,15 +607,15 @@ void MainWindowTest::aZeroInAFieldIsShownInTheErrorBox() {
         }
         shown = label->text();
         widthWithZero = label->sizeHint().width();
-        label->setText(QString(shown).remove(zero));
+        label->setText(QString(shown).remove(shownZero));
         widthWithoutZero = label->sizeHint().width();
         label->setText(shown);
     });
     clickInWindow(parts_->powerSwitch, Qt::LeftButton);
 
-    QCOMPARE(shown, "'1" + zero + "2' is not a valid integer value.");
-    // The zero is drawn with room of its own between the digits, so the user sees that the field
-    // holds more than "12".
+    QCOMPARE(shown, "'1" + shownZero + "2' is not a valid integer value.");
+    // The zero is drawn with room of its own between the digits, as a sign that no digit
+    // resembles, so the user sees that the field holds more than "12" and no "0".
     QVERIFY2(widthWithZero > widthWithoutZero,
              qPrintable(QStringLiteral("%1 <= %2").arg(widthWithZero).arg(widthWithoutZero)));
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The power switch as the user meets it: what it shows, pixel by pixel, and how it answers the
 // mouse and the keyboard. Runs on the offscreen platform.
 

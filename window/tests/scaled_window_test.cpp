@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window on a screen scaled by one and a half (QT_SCALE_FACTOR, set by the test's
 // registration), as on a 144 DPI desktop.
 #include "classic_look.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Started by the services' tests as a program of its own, under the name and with the start-up
 // information each test chooses: prints what the services read at its start.
 #include "executable_path.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in for Windows's shutdown.exe that switches nothing off. Placed beside a test program,
 // it is what WinExec("shutdown.exe ...") finds first. Each start adds what it was started with
 // to shutdown.record beside itself: one line per argument, then the start-up flags and the show

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows services under Wine. The program runs from a scratch folder of its own
 // (tests/wine/scratch_run.sh) with the stand-in shutdown.exe and the service probe beside it.
 #include "launch_show_state.hpp"
@@ -24,6 +25,18 @@ std::string ownFolder() {
     const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
     const std::string full(path, length);
     return full.substr(0, full.find_last_of('\\') + 1);
+}
+
+// The same in UTF-16, for the tests of names that no code page holds.
+std::u16string ownFolderUtf16() {
+    wchar_t path[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    const std::u16string full(reinterpret_cast<const char16_t*>(path), length);
+    return full.substr(0, full.find_last_of(u'\\') + 1);
+}
+
+const wchar_t* wide(const std::u16string& text) {
+    return reinterpret_cast<const wchar_t*>(text.c_str());
 }
 
 bool fileExists(const std::string& path) {
@@ -61,7 +74,7 @@ std::string programFoundFor(const char* name) {
 
 // Runs `program` with the show state `show` in its start-up information (none where nullopt)
 // and returns what it wrote to its standard output.
-std::string runProbe(const std::string& program, std::optional<WORD> show) {
+std::string runProbe(const std::u16string& program, std::optional<WORD> show) {
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
     HANDLE readEnd = nullptr;
     HANDLE writeEnd = nullptr;
@@ -70,7 +83,7 @@ std::string runProbe(const std::string& program, std::optional<WORD> show) {
         return {};
     }
     SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdOutput = writeEnd;
@@ -79,14 +92,15 @@ std::string runProbe(const std::string& program, std::optional<WORD> show) {
         startup.dwFlags |= STARTF_USESHOWWINDOW;
         startup.wShowWindow = *show;
     }
-    std::string commandLine = "\"" + program + "\"";
+    std::u16string commandLine = u"\"" + program + u"\"";
     PROCESS_INFORMATION process{};
     // Under load Wine now and then loses a new process before it has run any of its code, and
     // reports ERROR_INTERNAL_ERROR; the probe is then started again. Any other failure counts.
     bool started = false;
     for (int attempt = 0; attempt < 3 && !started; ++attempt) {
-        started = CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
-                                 nullptr, nullptr, &startup, &process) != 0;
+        started =
+            CreateProcessW(wide(program), reinterpret_cast<wchar_t*>(commandLine.data()), nullptr,
+                           nullptr, TRUE, 0, nullptr, nullptr, &startup, &process) != 0;
         if (!started && GetLastError() != ERROR_INTERNAL_ERROR) {
             break;
         }
@@ -94,7 +108,7 @@ std::string runProbe(const std::string& program, std::optional<WORD> show) {
     CloseHandle(writeEnd);
     std::string output;
     if (!started) {
-        ADD_FAILURE() << "cannot start " << program << ": " << GetLastError();
+        ADD_FAILURE() << "cannot start " << tumblin::utf16ToUtf8(program) << ": " << GetLastError();
     } else {
         char buffer[512];
         DWORD got = 0;
@@ -142,76 +156,116 @@ TEST(WindowsServices, LaunchShowStateIsTheLaunchersShowState) {
         {WORD{SW_SHOWMINNOACTIVE}, "minimised"},
         {WORD{SW_SHOWDEFAULT}, "normal"},
     };
-    const std::string probe = ownFolder() + "service_probe.exe";
-    ASSERT_TRUE(fileExists(probe)) << probe;
+    const std::u16string probe = ownFolderUtf16() + u"service_probe.exe";
+    ASSERT_TRUE(fileExists(ownFolder() + "service_probe.exe"));
     for (const ShowStateCase& row : cases) {
         SCOPED_TRACE(row.show ? "wShowWindow " + std::to_string(*row.show) : "no show state");
         EXPECT_EQ(probeValue(runProbe(probe, row.show), "show"), row.expected);
     }
 }
 
-// The title of a program started under a name of the user's choosing: the whole chain of the
-// running program's own path.
-TEST(WindowsServices, ApplicationTitleComesFromTheRunningProgramsName) {
-    const std::string folder = ownFolder();
-    const std::string renamed = folder + "AbcDef.Old.EXE";
-    ASSERT_TRUE(CopyFileA((folder + "service_probe.exe").c_str(), renamed.c_str(), FALSE));
-    EXPECT_EQ(probeValue(runProbe(renamed, std::nullopt), "title"), "Abcdef");
-    DeleteFileA(renamed.c_str());
+struct RenamedCase {
+    std::u16string name;
+    std::u16string title;
+};
+
+// Runs a copy of the service probe under each name in `folder` (made where missing) and
+// checks the path it reads and the title it makes of it: the whole chain of the running
+// program's own path.
+void expectTitlesOfRenamedProbes(const std::u16string& folder, const RenamedCase* begin,
+                                 const RenamedCase* end) {
+    const std::u16string probe = ownFolderUtf16() + u"service_probe.exe";
+    for (const RenamedCase* row = begin; row != end; ++row) {
+        const std::u16string renamed = folder + row->name;
+        SCOPED_TRACE(tumblin::utf16ToUtf8(renamed));
+        ASSERT_TRUE(CopyFileW(wide(probe), wide(renamed), FALSE)) << GetLastError();
+        const std::string output = runProbe(renamed, std::nullopt);
+        EXPECT_EQ(probeValue(output, "path"), tumblin::utf16ToUtf8(renamed));
+        EXPECT_EQ(probeValue(output, "title"), tumblin::utf16ToUtf8(row->title));
+        DeleteFileW(wide(renamed));
+    }
 }
 
-// A path longer than 255 characters is read up to its 255th, as Windows programs of its kind
-// read it (the longest path a program starts from, 259 characters, loses at most its ".exe").
-TEST(WindowsServices, ExecutablePathIsCutAfter255Characters) {
-    constexpr std::size_t kPathLength = 258;
-    std::string folder = ownFolder();
-    std::string stem = "Abcdefghij";
-    ASSERT_LT(folder.size() + stem.size() + 4, kPathLength)
-        << "the build folder's path is too long";
-    // Folders of up to 20 characters with the backslash; a last one of one would be empty.
-    std::size_t left = kPathLength - folder.size() - stem.size() - 4;
-    if (left % 20 == 1) {
-        stem += 'k';
-        --left;
+// Names of letters that the system's code page has and has not: each keeps its own, whatever
+// the code page (the ANSI one is asserted by each caller). "ÄÖÜ" is in code page 1252 and not in
+// 1251, "абвгд" the other way round, "Ł" in neither, the emoji in no code page.
+const RenamedCase kRenamedCases[] = {
+    {u"AbcDef.Old.EXE", u"Abcdef"},
+    {u"X\u0430\u0431\u0432\u0433\u0434.exe", u"X\u0430\u0431\u0432\u0433\u0434"},
+    {u"X\u0410\u0411\u0412\u0413\u0414.exe", u"X\u0430\u0431\u0432\u0433\u0434"},
+    {u"\u00C4\u00D6\u00DC.exe", u"\u00C4\u00F6\u00FC"},
+    {u"\u0141\u00D3D\u0179.Old.exe", u"\u0141\u00F3d\u017A"},
+    {u"\U0001F600Smile.exe", u"\U0001F600smile"},
+    {u"\U00010400\U00010400.exe", u"\U00010400\U00010428"},
+};
+
+TEST(WindowsServices, ApplicationTitleComesFromTheRunningProgramsName) {
+    ASSERT_EQ(GetACP(), 1252u);
+    expectTitlesOfRenamedProbes(ownFolderUtf16(), std::begin(kRenamedCases),
+                                std::end(kRenamedCases));
+}
+
+// The path is read whole up to the longest that CreateProcess starts a program from (259
+// units); a path cut short would lose the name's end, or leave a folder's name. Longer paths,
+// which Wine starts from its own command line, are the desktop test's (win32/tests).
+TEST(WindowsServices, ExecutablePathIsReadWhole) {
+    const std::u16string own = ownFolderUtf16();
+    const std::u16string stem = u"\u00C4\u00D6\u00DC";
+    const std::u16string title = u"\u00C4\u00F6\u00FC";
+    for (const std::size_t pathLength : {std::size_t{255}, std::size_t{256}, std::size_t{259}}) {
+        SCOPED_TRACE("path of " + std::to_string(pathLength) + " units");
+        // Folders of up to 20 units with the backslash; a last one of one would be empty.
+        std::u16string folder =
+            own + u"long" + tumblin::utf8ToUtf16(std::to_string(pathLength)) + u"\\";
+        std::u16string name = stem;
+        ASSERT_LT(folder.size() + name.size() + 4, pathLength)
+            << "the build folder's path is too long";
+        std::size_t left = pathLength - folder.size() - name.size() - 4;
+        if (left % 20 == 1) {
+            name += u'x';
+            --left;
+        }
+        ASSERT_TRUE(CreateDirectoryW(wide(folder), nullptr) ||
+                    GetLastError() == ERROR_ALREADY_EXISTS);
+        while (left > 0) {
+            const std::size_t segment = std::min<std::size_t>(left, 20);
+            folder += std::u16string(segment - 1, u'd') + u"\\";
+            left -= segment;
+            ASSERT_TRUE(CreateDirectoryW(wide(folder), nullptr) ||
+                        GetLastError() == ERROR_ALREADY_EXISTS)
+                << GetLastError();
+        }
+        ASSERT_EQ(folder.size() + name.size() + 4, pathLength);
+        const RenamedCase row{name + u".exe", title + name.substr(stem.size())};
+        expectTitlesOfRenamedProbes(folder, &row, &row + 1);
     }
-    while (left > 0) {
-        const std::size_t segment = std::min<std::size_t>(left, 20);
-        folder += std::string(segment - 1, 'd') + "\\";
-        left -= segment;
-        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << folder;
-    }
-    const std::string program = folder + stem + ".exe";
-    ASSERT_EQ(program.size(), kPathLength);
-    ASSERT_TRUE(CopyFileA((ownFolder() + "service_probe.exe").c_str(), program.c_str(), FALSE));
-    const std::string output = runProbe(program, std::nullopt);
-    EXPECT_EQ(probeValue(output, "path"), program.substr(0, 255));
-    EXPECT_EQ(probeValue(output, "title"), stem);
-    DeleteFileA(program.c_str());
 }
 
 struct TitleCase {
-    const char* path; // in the ANSI code page's bytes
-    std::u16string expected;
+    std::u16string_view path;
+    std::u16string_view expected;
 };
 
-// The title rule on paths as GetModuleFileNameA gives them. With the OEM code page 437 and the
-// ANSI code page 1252 of an English system (Wine's own for the C locale).
+// The title rule on paths as GetModuleFileNameW gives them.
 TEST(WindowsServices, ApplicationTitleOfPath) {
-    ASSERT_EQ(GetOEMCP(), 437u);
-    ASSERT_EQ(GetACP(), 1252u);
     const TitleCase cases[] = {
-        {"C:\\Apps\\AbcDef.Old.EXE", u"Abcdef"},
-        {"D:\\X\\TIMER", u"Timer"},
-        {"C:\\Apps\\abc.exe", u"abc"},
-        {"C:\\Apps.d\\Two.Dots\\TUMBLIN.EXE", u"Tumblin"},
-        {"\\\\server\\share\\Tool.exe", u"Tool"},
-        // Byte 0x8E is "Ä" in code page 437, and becomes the ANSI "Ä" (0xC4), lower-cased
-        // after the first character as "ä".
-        {"C:\\Apps\\\x8E\x8E.exe", u"\u00C4\u00E4"},
-        {"C:\\Apps\\.hidden", u""},
+        {u"C:\\Apps\\AbcDef.Old.EXE", u"Abcdef"},
+        {u"D:\\X\\TIMER", u"Timer"},
+        {u"C:\\Apps\\abc.exe", u"abc"},
+        {u"C:\\Apps.d\\Two.Dots\\TUMBLIN.EXE", u"Tumblin"},
+        {u"\\\\server\\share\\Tool.exe", u"Tool"},
+        {u"\\\\?\\C:\\Very\\Long\\Path\\Tool.exe", u"Tool"},
+        {u"C:\\\u041F\u0430\u043F\u043A\u0430\\X\u0410\u0411\u0412.exe", u"X\u0430\u0431\u0432"},
+        {u"C:\\Apps\\\u00C4\u00C4.exe", u"\u00C4\u00E4"},
+        {u"C:\\Apps\\\u03A3\u039F\u03A6\u0399\u0391.exe", u"\u03A3\u03BF\u03C6\u03B9\u03B1"},
+        // The first character whole, of two units; a character of two units lower-cased.
+        {u"C:\\Apps\\\U00010400\U00010401\U00010402", u"\U00010400\U00010429\U0001042A"},
+        {u"C:\\Apps\\.hidden", u""},
+        {u"C:\\Apps\\", u""},
+        {u"", u""},
     };
     for (const TitleCase& row : cases) {
-        SCOPED_TRACE(row.path);
+        SCOPED_TRACE(tumblin::utf16ToUtf8(row.path));
         EXPECT_EQ(tumblin::applicationTitleOfPath(row.path), row.expected);
     }
 }
@@ -307,20 +361,20 @@ TEST(WindowsEnvironment, TimeSeparatorIsTheLocales) {
     EXPECT_EQ(tumblin::timeSeparator(), expected("TUMBLIN_EXPECTED_TIME_SEPARATOR"));
 }
 
-// The OEM conversion by the code pages of a Russian system: 866 and 1251. Byte 0x8E is "О" in
-// code page 866, 0xCE in 1251; the conversion takes a path's ANSI bytes for OEM ones, as the
-// Windows programs of its kind did.
-TEST(WindowsEnvironment, ApplicationTitleByRussianCodePages) {
-    ASSERT_EQ(GetOEMCP(), 866u) << "run by ctest with LC_ALL=ru_RU.UTF-8";
-    ASSERT_EQ(GetACP(), 1251u);
-    const TitleCase cases[] = {
-        {"C:\\Apps\\\x8E\x8E.exe", u"\u041E\u043E"},
-        {"C:\\Apps\\AbcDef.Old.EXE", u"Abcdef"},
-    };
-    for (const TitleCase& row : cases) {
-        SCOPED_TRACE(row.path);
-        EXPECT_EQ(tumblin::applicationTitleOfPath(row.path), row.expected);
-    }
+// On a system of another code page, the running program's title keeps the file's own letters
+// all the same: the code page of a Russian system (1251, OEM 866) holds the Cyrillic letters
+// and not "ÄÖÜ", a Western one the other way round. A Turkish system lower-cases "I" as "ı".
+TEST(WindowsEnvironment, ApplicationTitleKeepsTheFilesOwnLetters) {
+    const std::string codePage = expected("TUMBLIN_EXPECTED_CODE_PAGES");
+    ASSERT_FALSE(codePage.empty()) << "run by ctest with LC_ALL set";
+    ASSERT_EQ(std::to_string(GetACP()) + " " + std::to_string(GetOEMCP()), codePage);
+    expectTitlesOfRenamedProbes(ownFolderUtf16(), std::begin(kRenamedCases),
+                                std::end(kRenamedCases));
+    // In UTF-16: getenv would give the value in the ANSI code page.
+    wchar_t timerTitle[64] = {};
+    ASSERT_GT(GetEnvironmentVariableW(L"TUMBLIN_EXPECTED_TIMER", timerTitle, 64), 0u);
+    const RenamedCase timer{u"TIMER.exe", reinterpret_cast<const char16_t*>(timerTitle)};
+    expectTitlesOfRenamedProbes(ownFolderUtf16(), &timer, &timer + 1);
 }
 
 } // namespace

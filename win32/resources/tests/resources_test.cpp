@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The resources as a Windows program sees them in its own executable: this test program is
 // linked with them as tumblin.exe is.
 #include "main_icon.xpm"
@@ -6,7 +7,9 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -143,6 +146,29 @@ TEST(WindowsResources, VersionIsTheProjects) {
     ASSERT_TRUE(VerQueryValueA(block.data(), "\\StringFileInfo\\040904B0\\FileVersion",
                                reinterpret_cast<void**>(&text), &textSize));
     EXPECT_STREQ(text, TUMBLIN_VERSION);
+    // The copyright and the licence, "©" included, as the properties show them.
+    wchar_t* copyright = nullptr;
+    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\StringFileInfo\\040904B0\\LegalCopyright",
+                               reinterpret_cast<void**>(&copyright), &textSize));
+    EXPECT_STREQ(copyright,
+                 L"Copyright \u00A9 2026 The tumblin developers. Free software under "
+                 L"the GNU GPL, version 3 or later (GPL-3.0-or-later), with no warranty.");
+}
+
+// The third-party notices travel inside the executable, byte for byte those of the source tree.
+TEST(WindowsResources, NoticesAreTheThirdPartyNotices) {
+    const HMODULE self = GetModuleHandleA(nullptr);
+    HRSRC const found = FindResourceA(self, "NOTICES", MAKEINTRESOURCEA(10)); // RT_RCDATA
+    ASSERT_NE(found, nullptr);
+    const auto* data = static_cast<const char*>(LockResource(LoadResource(self, found)));
+    ASSERT_NE(data, nullptr);
+    const std::string notices(data, SizeofResource(self, found));
+    std::ifstream file(TUMBLIN_NOTICES_FILE, std::ios::binary);
+    ASSERT_TRUE(file) << TUMBLIN_NOTICES_FILE;
+    std::ostringstream expected;
+    expected << file.rdbuf();
+    EXPECT_EQ(notices, expected.str());
+    EXPECT_NE(notices.find("winpthreads"), std::string::npos);
 }
 
 } // namespace
