@@ -5,6 +5,8 @@
 #include "shutdown_timer.hpp"
 #include "windows_text.hpp"
 
+#include <oleacc.h>
+
 namespace tumblin::win32 {
 
 namespace {
@@ -28,7 +30,7 @@ void frame(HDC dc, RECT r, int topLeft, int bottomRight) {
 
 ClockPanel::ClockPanel(HINSTANCE instance, HWND parent, RECT place, HFONT font,
                        ShutdownTimer& timer)
-    : font_(font), timer_(timer) {
+    : font_(font), timer_(timer), accessible_([this] { return describe(); }) {
     readSeparator();
     window_ =
         createChildControl(instance, parent, kClassName, &ClockPanel::procedure, 0, place, this);
@@ -46,6 +48,40 @@ void ClockPanel::settingsChanged() {
     readSeparator();
     laidOut_ = false;
     InvalidateRect(window_, nullptr, FALSE);
+}
+
+std::wstring ClockPanel::hourAndMinute() const {
+    const ShownTime& shown = timer_.shownTime();
+    std::wstring text{static_cast<wchar_t>(L'0' + shown.hour / 10),
+                      static_cast<wchar_t>(L'0' + shown.hour % 10)};
+    text.append(separator_.begin(), separator_.end());
+    text.push_back(static_cast<wchar_t>(L'0' + shown.minute / 10));
+    text.push_back(static_cast<wchar_t>(L'0' + shown.minute % 10));
+    return text;
+}
+
+AccessibleDescription ClockPanel::describe() const {
+    AccessibleDescription description;
+    description.name = hourAndMinute();
+    description.value = description.name;
+    description.role = ROLE_SYSTEM_STATICTEXT;
+    description.state = STATE_SYSTEM_READONLY;
+    return description;
+}
+
+void ClockPanel::announceMinute() {
+    const ShownTime& shown = timer_.shownTime();
+    if (shown.hour == announcedHour_ && shown.minute == announcedMinute_) {
+        return;
+    }
+    const bool first = announcedHour_ < 0;
+    announcedHour_ = shown.hour;
+    announcedMinute_ = shown.minute;
+    // The first time shown is no change a reader was told of.
+    if (!first) {
+        accessible_.nameChanged(window_);
+        accessible_.valueChanged(window_);
+    }
 }
 
 wchar_t ClockPanel::characterOfCell(int cell) const {
@@ -132,6 +168,7 @@ void ClockPanel::paint() {
     drawFrames(dc);
     drawCells(dc, 0, kClockCellCount - 1);
     EndPaint(window_, &paintStruct);
+    announceMinute();
 }
 
 void ClockPanel::redraw(FaceRedraw redraw) {
@@ -151,6 +188,9 @@ void ClockPanel::redraw(FaceRedraw redraw) {
         drawCells(dc, kFirstSecondCell, kFirstSecondCell + 1);
     }
     ReleaseDC(window_, dc);
+    if (redraw != FaceRedraw::SecondCells) {
+        announceMinute();
+    }
 }
 
 LRESULT CALLBACK ClockPanel::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -169,6 +209,12 @@ LRESULT CALLBACK ClockPanel::procedure(HWND window, UINT message, WPARAM wParam,
         case WM_ERASEBKGND:
             // The paint fills the background itself.
             return 1;
+        case WM_GETOBJECT:
+            if (const LRESULT object = self->accessible_.answer(window, wParam, lParam);
+                object != 0) {
+                return object;
+            }
+            break;
         default:
             break;
         }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "accessible_control.hpp"
 #include "clock_face.hpp"
 
 #include <array>
@@ -17,6 +18,10 @@ namespace tumblin::win32 {
 // raised frame, a view of the shutdown timer's display memory. A paint of the panel has the
 // timer take the time afresh and draws everything; redraw() draws at once, within the caller's
 // tick, the cells that the tick names and no other pixel.
+//
+// To a screen reader (Microsoft Active Accessibility) it is a static text whose name and value
+// are the time it shows, to the minute; a listening reader is told of each new minute, and of
+// no second.
 class ClockPanel {
 public:
     // `font` and `timer` must outlive the panel.
@@ -37,6 +42,10 @@ private:
     void drawCells(HDC dc, int first, int last) const;
     [[nodiscard]] wchar_t characterOfCell(int cell) const;
     void readSeparator();
+    [[nodiscard]] std::wstring hourAndMinute() const;
+    [[nodiscard]] AccessibleDescription describe() const;
+    // Tells a listening reader when the face shows another hour or minute than it last told.
+    void announceMinute();
 
     HWND window_ = nullptr;
     HFONT font_;
@@ -45,6 +54,9 @@ private:
     SIZE cellSize_{};
     POINT blockOrigin_{};
     bool laidOut_ = false;
+    int announcedHour_ = -1;
+    int announcedMinute_ = -1;
+    AccessibleControl accessible_;
 };
 
 } // namespace tumblin::win32

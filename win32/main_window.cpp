@@ -242,6 +242,7 @@ void MainWindow::createControls(HINSTANCE instance) {
         case Kind::PowerSwitch:
             powerSwitch_ = std::make_unique<PowerSwitch>(instance, window_, place,
                                                          [this](bool on) { switchToggled(on); });
+            powerSwitch_->setAccessibleName(textOf(switchGroup_));
             created = powerSwitch_->handle();
             break;
         case Kind::ClockPanel:
@@ -325,6 +326,7 @@ void MainWindow::switchToggled(bool on) {
             on ? timer_.switchOn(utf8TextOf(hoursField_), utf8TextOf(minutesField_))
                : timer_.switchOff();
         SetWindowTextW(switchGroup_, wide(utf8ToUtf16(caption)));
+        powerSwitch_->setAccessibleName(textOf(switchGroup_));
     } catch (const ConvertError& error) {
         application_.showError(error.message());
     }

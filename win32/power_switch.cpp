@@ -5,6 +5,8 @@
 #include "glyph_off.xpm"
 #include "glyph_on.xpm"
 
+#include <oleacc.h>
+
 namespace tumblin::win32 {
 
 namespace {
@@ -19,12 +21,19 @@ bool keyHeld(int key) {
 constexpr int kPictureWidth = 32;
 constexpr int kPictureHeight = 48;
 
+// A screen reader's default action, posted to the switch: the flip comes from the message loop,
+// as a click's does, after the reader's call has returned (a handler may show the modal error
+// box, which would keep the reader waiting until the user dismissed it).
+constexpr UINT kPressMessage = WM_APP + 1;
+
 } // namespace
 
 PowerSwitch::PowerSwitch(HINSTANCE instance, HWND parent, RECT place,
                          std::function<void(bool)> toggled)
     : toggled_(std::move(toggled)), pictureOff_(pixelsOfXpm(glyph_off)),
-      pictureOn_(pixelsOfXpm(glyph_on)), canvas_(createPixelBitmap(kPictureWidth, kPictureHeight)) {
+      pictureOn_(pixelsOfXpm(glyph_on)), canvas_(createPixelBitmap(kPictureWidth, kPictureHeight)),
+      accessible_([this] { return describe(); },
+                  [this] { PostMessageW(window_, kPressMessage, 0, 0); }) {
     window_ = createChildControl(instance, parent, kClassName, &PowerSwitch::procedure, WS_TABSTOP,
                                  place, this);
 }
@@ -41,9 +50,28 @@ unsigned PowerSwitch::encodeKey(WPARAM keyCode, bool shift, bool ctrl, bool alt)
            (alt ? 0x8000U : 0U);
 }
 
+void PowerSwitch::setAccessibleName(std::wstring name) {
+    if (name != accessibleName_) {
+        accessibleName_ = std::move(name);
+        accessible_.nameChanged(window_);
+    }
+}
+
+AccessibleDescription PowerSwitch::describe() const {
+    AccessibleDescription description;
+    description.name = accessibleName_;
+    description.role = ROLE_SYSTEM_PUSHBUTTON;
+    description.state = on_ ? STATE_SYSTEM_PRESSED : 0;
+    description.focusable = true;
+    description.defaultAction = L"Press";
+    description.keyboardShortcut = L"Ctrl+Alt+Z";
+    return description;
+}
+
 void PowerSwitch::toggle() {
     on_ = !on_;
     InvalidateRect(window_, nullptr, FALSE);
+    accessible_.stateChanged(window_);
     toggled_(on_);
 }
 
@@ -112,6 +140,14 @@ LRESULT PowerSwitch::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         SetFocus(window_);
         toggle();
         return 0;
+    case kPressMessage:
+        toggle();
+        return 0;
+    case WM_GETOBJECT:
+        if (const LRESULT object = accessible_.answer(window_, wParam, lParam); object != 0) {
+            return object;
+        }
+        break;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
         if (encodeKey(wParam, keyHeld(VK_SHIFT), keyHeld(VK_CONTROL), keyHeld(VK_MENU)) ==

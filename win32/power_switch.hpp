@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "accessible_control.hpp"
 #include "pictures.hpp"
 
 #include <functional>
+#include <string>
 #include <windows.h>
 
 namespace tumblin::win32 {
@@ -12,6 +14,9 @@ namespace tumblin::win32 {
 // left mouse button anywhere on it or by Ctrl+Alt+Z while it has the focus. After each change it
 // tells its owner through `toggled`, with the new state; the owner shows its own errors (nothing
 // may be thrown through the system's message dispatch), and the new state stands.
+//
+// To a screen reader (Microsoft Active Accessibility) it is a toggle button: a push button,
+// pressed while on, named by its owner, whose default action flips it as a click does.
 class PowerSwitch {
 public:
     PowerSwitch(HINSTANCE instance, HWND parent, RECT place, std::function<void(bool on)> toggled);
@@ -21,6 +26,10 @@ public:
 
     [[nodiscard]] HWND handle() const { return window_; }
     [[nodiscard]] bool on() const { return on_; }
+
+    // The name a screen reader gives the switch (its group box's caption: what flipping it does
+    // next); a listening reader is told of each change.
+    void setAccessibleName(std::wstring name);
 
     // The key combination that flips the switch, encoded as a key code in the low byte with
     // Shift (0x2000), Ctrl (0x4000) and Alt (0x8000): Ctrl+Alt+Z.
@@ -33,6 +42,7 @@ private:
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     void toggle();
     void paint();
+    [[nodiscard]] AccessibleDescription describe() const;
 
     HWND window_ = nullptr;
     std::function<void(bool)> toggled_;
@@ -41,6 +51,8 @@ private:
     PixelPicture pictureOn_;
     // Where the picture is composed on the background for each paint.
     PixelBitmap canvas_;
+    std::wstring accessibleName_;
+    AccessibleControl accessible_;
 };
 
 } // namespace tumblin::win32

@@ -3,6 +3,7 @@
 
 #include "fonts.hpp"
 #include "guarded_application.hpp"
+#include "main_window_accessible.hpp"
 #include "shutdown_timer.hpp"
 #include "tray_icon.hpp"
 #include "ui_main_window.h"
@@ -20,6 +21,7 @@ QString fromUtf8(std::string_view text) {
 
 MainWindow::MainWindow(const QString& applicationTitle, ShutdownTimer& timer, QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::MainWindow>()), timer_(timer) {
+    MainWindowAccessible::install();
     ui_->setupUi(this);
     ui_->clockPanel->showFaceOf(timer_);
     realiseFonts();

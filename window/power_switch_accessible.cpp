@@ -2,6 +2,7 @@
 #include "power_switch_accessible.hpp"
 
 #include "power_switch.hpp"
+#include "toggle_button_role.hpp"
 
 namespace tumblin {
 
@@ -23,11 +24,11 @@ bool flipsTheSwitch(const QString& actionName) {
 
 } // namespace
 
-// A toggle button, in the role Qt gives its own checkable buttons: Qt has no role of its own for
-// them, and its AT-SPI bridge reads a plain button as a push button, whose checked state screen
-// readers do not tell. The name is left to QAccessibleWidget: a control without an accessible
-// name of its own is named after the title of the group box it sits in, and the switch's group
-// box names the switch's next action.
+// A toggle button, in a role of ours that Qt's AT-SPI bridge is taught to read as one
+// (toggle_button_role.hpp, role() below): a check box would be spoken as one, and a push button's
+// checked state is not spoken at all. The name is left to QAccessibleWidget: a control without an
+// accessible name of its own is named after the title of the group box it sits in, and the switch's
+// group box names the switch's next action.
 PowerSwitchAccessible::PowerSwitchAccessible(PowerSwitch* powerSwitch)
     : QAccessibleWidget(powerSwitch, QAccessible::CheckBox) {}
 
@@ -43,6 +44,15 @@ PowerSwitch* PowerSwitchAccessible::powerSwitch() const {
     return static_cast<PowerSwitch*>(widget());
 }
 
+QAccessible::Role PowerSwitchAccessible::role() const {
+    // The bridge asks for the role only once it is up, when it can be taught. Where there is no
+    // bridge to teach (another platform's, or none yet), the switch stays the checkable control
+    // that Qt's own roles come nearest to: a check box, whose checked state every reader speaks.
+    return teachToggleButtonRole() ? toggleButtonRole() : QAccessible::CheckBox;
+}
+
+// Checked while on: AT-SPI's toggle buttons tell their pressed state so (as GTK's do), and Qt's
+// bridge tells each change of it.
 QAccessible::State PowerSwitchAccessible::state() const {
     QAccessible::State state = QAccessibleWidget::state();
     state.checkable = true;

@@ -26,6 +26,10 @@ for needed in libqt6widgets6 libqt6gui6 libdbus-1-3 libc6 qt6-qpa-plugins; do
     [[ ",$depends" == *[,\ ]"$needed"[\ ,]* || ",$depends" == *[,\ ]"$needed" ]] ||
         fail "the package does not depend on $needed: $depends"
 done
+# Qt's private interface (the switch's role) holds only for the Qt version built against.
+qt_version=$(dpkg-query -W -f='${Version}' libqt6core6 | sed 's/[+-].*//')
+[[ "$depends" == *"qt6-base-abi (= $qt_version)"* ]] ||
+    fail "the package does not depend on Qt $qt_version's private interface: $depends"
 recommends=$(dpkg-deb -f "$package" Recommends)
 [[ ",$recommends," == *[,\ ]qt6-wayland,* ]] ||
     fail "the package does not recommend Qt's Wayland plugin: $recommends"
@@ -34,7 +38,11 @@ recommends=$(dpkg-deb -f "$package" Recommends)
 IFS=, read -ra alternatives <<<"$depends"
 for alternative in "${alternatives[@]}"; do
     name=$(awk '{print $1}' <<<"$alternative")
+    # A virtual package (qt6-base-abi) is one that an installed package provides.
     dpkg-query -W -f='${db:Status-Status}' "$name" 2>/dev/null | grep -qx installed ||
+        dpkg-query -W -f='${db:Status-Status} ${Provides}\n' |
+        awk -v name="$name" '$1 == "installed" { for (i = 2; i <= NF; i++) { p = $i;
+            sub(/,$/, "", p); if (p == name) found = 1 } } END { exit !found }' ||
         fail "dependency $name is not a package installed here"
 done
 

@@ -20,9 +20,10 @@ start_read() {
     screen_reader application 20 >"$DESKTOP_DIR/application.txt" ||
         fail "the program did not appear on the accessibility bus"
     controls_now
-    awk -F '\t' '$1 == 1 && $3 == "Тумблин" { found = 1 } END { exit !found }' \
+    # A frame with its caption, as a screen reader announces a window; not a nameless filler.
+    awk -F '\t' '$1 == 1 && $2 == "frame" && $3 == "Тумблин" { found = 1 } END { exit !found }' \
         "$DESKTOP_DIR/controls.txt" ||
-        fail "the accessibility bus shows no window 'Тумблин': $(cat "$DESKTOP_DIR/controls.txt")"
+        fail "the accessibility bus shows no frame 'Тумблин': $(cat "$DESKTOP_DIR/controls.txt")"
 }
 
 # controls_now: the program's tree, one node a line (depth, role, name, states, text), into
@@ -53,8 +54,8 @@ lacks_state() {
     control "$1" "$2" >/dev/null && ! has_state "$@"
 }
 
-# Qt's AT-SPI bridge knows no toggle-button role; a toggle button of Qt's reads as a check box.
-switch_role="check box"
+# A toggle button, pressed (checked) while on, as GTK's toggle buttons read.
+switch_role="toggle button"
 
 # switch_reads NAME CHECKED: the switch is named NAME and checked (yes) or not (no).
 switch_reads() {
@@ -86,6 +87,9 @@ case_controls() {
     control text "Минуты:" >/dev/null || fail "no field named 'Минуты:'"
     control "$switch_role" "Включить" >/dev/null || fail "no switch named 'Включить'"
     has_state "$switch_role" "Включить" focusable || fail "the switch cannot take the focus"
+    ! awk -F '\t' '$2 == "check box" || $2 == "filler" || $2 == "unknown" || $2 == "invalid"' \
+        "$DESKTOP_DIR/controls.txt" | grep -q . ||
+        fail "a node reads as a check box, filler or nothing: $(cat "$DESKTOP_DIR/controls.txt")"
     lacks_state "$switch_role" "Включить" checked || fail "the switch starts checked"
     # The clock is a label of the time it shows, to the minute.
     line=$(awk -F '\t' '$2 == "label" && $3 ~ /^[0-9][0-9]:[0-9][0-9]$/' "$DESKTOP_DIR/controls.txt")

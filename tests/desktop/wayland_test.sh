@@ -258,7 +258,7 @@ case_kwin_activation_token_modal_box() {
     # Not a number in the hours field, and the switch flipped on (no keyboard reaches the
     # program here: through the accessibility bus, as a screen reader's user would).
     screen_reader text text "Часы:" x || fail "the hours field took no text"
-    screen_reader action "check box" "Включить" Toggle >/dev/null || fail "the switch did not flip"
+    screen_reader action "toggle button" "Включить" Toggle >/dev/null || fail "the switch did not flip"
     wait_until 10 kwin_box_state >/dev/null || fail "no error box"
     kwin_move 100 450
     wait_until 10 kwin_at 100 450 || fail "KWin did not move the window: $(kwin_window)"

@@ -17,6 +17,9 @@
 #                     minimised taskbar entry and not hidden; restored from there, its window
 #                     shows; a launch set to run maximised keeps the fitted size
 #   scaled            at 120 DPI the layout grows in proportion to the window font
+#   screen_reader     read through Microsoft Active Accessibility, the switch is a toggle button
+#                     named by its group's caption and pressed while on, and its default action
+#                     flips it; the clock panel is a static text whose value is the time
 #   names             started under names beyond ASCII and from a path longer than 260
 #                     characters, the taskbar entry and the error box's caption show the
 #                     file's own letters; the box shows typed text beyond the code page whole
@@ -272,14 +275,19 @@ field_has_focus() {
     [[ "$(probe focus)" == Edit* ]]
 }
 
+visible_error_box() {
+    probe windows | grep -E '^[0-9]+ #32770 visible=1 '
+}
+
 case_error_box() {
     program_start "$program_name"
     xdotool mousemove 600 600
     expect_focus 'Edit "00" 0 2'
     press_keys x Tab Tab ctrl+alt+z
     local box
-    wait_for "the error box" window_of_class '#32770'
-    box="$(probe windows | grep -E '^[0-9]+ #32770 visible=1 ')" || fail "no visible error box"
+    # Shown, not only made: the box exists a moment before it shows.
+    wait_for "the error box" visible_error_box
+    box="$(visible_error_box)" || fail "no visible error box"
     [[ "$box" == *" \"$title\"" ]] || fail "the error box's caption: $box"
     [[ "$(awk '{ print $11 }' <<<"$box")" == "owner=$(window_of_class TumblinApplication)" ]] ||
         fail "the error box is not owned by the application window: $box"
@@ -457,6 +465,85 @@ case_scaled() {
         $2 == "TumblinPowerSwitch" && !near($4 - x, 239) { print "switch left " $4 - x }
         $2 == "Edit" && !near($5 - y, 88) { print "field top " $5 - y }')"
     [[ -z "$checks" ]] || fail "not in proportion to a client width of $width: $checks"
+}
+
+# reader COMMAND HANDLE: accessibility_probe.exe, a Microsoft Active Accessibility client.
+reader() {
+    "$TUMBLIN_WINE64" "$ACCESSIBILITY_PROBE" "$@" 2>/dev/null | tr -d '\r'
+}
+
+# reads HANDLE PATTERN: the accessible object of window HANDLE reads as the extended regular
+# expression PATTERN (role, state, name, value, default action, keyboard shortcut).
+reads() {
+    [[ "$(reader read "$1")" =~ $2 ]]
+}
+
+# state_of HANDLE: the object's state bits, as a number.
+state_of() {
+    reader read "$1" | sed -n 's/.* state=\([0-9a-f]*\) .*/0x\1/p'
+}
+
+# The switch's line: a push button (0x2b) named NAME with its default action and key, pressed
+# (state 0x8) or not.
+switch_reads() {
+    local state
+    reads "$switch" "^role=2b state=[0-9a-f]+ name=\"$1\" value=- action=\"Press\" shortcut=\"Ctrl\+Alt\+Z\"$" ||
+        return 1
+    state="$(state_of "$switch")"
+    [[ -n "$state" ]] || return 1
+    if [[ "$2" == pressed ]]; then ((state & 0x8)); else ((!(state & 0x8))); fi
+}
+
+case_screen_reader() {
+    program_start "$program_name"
+    expect_focus 'Edit "00" 0 2'
+    # An hour half a day away: the alarm armed below never falls due while the test runs.
+    local hour
+    hour="$(printf '%02d' $(((10#$(date +%H) + 12) % 24)))"
+    press_keys "${hour:0:1}" "${hour:1:1}"
+    local clock line before after state
+    switch="$(children | awk '$2 == "TumblinPowerSwitch" { print $1 }')"
+    clock="$(children | awk '$2 == "TumblinClockPanel" { print $1 }')"
+    [[ -n "$switch" && -n "$clock" ]] || fail "no switch or clock panel: $(children)"
+    # The window is the system's: its client area named by its caption.
+    reads "$(main_field 1)" '^role=a state=[0-9a-f]+ name="Тумблин" ' ||
+        fail "the main window does not read as 'Тумблин': $(reader read "$(main_field 1)")"
+
+    switch_reads "Включить" not ||
+        fail "the switch does not read as a push button 'Включить', not pressed: $(reader read "$switch")"
+    state="$(state_of "$switch")"
+    ((state & 0x100000)) || fail "the switch is not focusable: $(reader read "$switch")"
+    ((!(state & 0x4))) || fail "the focus is in the hours field, not on the switch: $state"
+
+    # The clock: a static text (0x29), read-only (0x40), named and valued with the time to the
+    # minute.
+    before="$(date +%H:%M)"
+    line="$(reader read "$clock")"
+    after="$(date +%H:%M)"
+    [[ "$line" =~ ^role=29\ state=([0-9a-f]+)\ name=\"([0-9][0-9]:[0-9][0-9])\"\ value=\"([0-9:]+)\"\ action=-\ shortcut=-$ ]] ||
+        fail "the clock panel does not read as a static text with the time: $line"
+    ((0x${BASH_REMATCH[1]} & 0x40)) || fail "the clock panel is not read-only: $line"
+    [[ "${BASH_REMATCH[3]}" == "${BASH_REMATCH[2]}" ]] || fail "the clock's value is not its name: $line"
+    [[ "${BASH_REMATCH[3]}" == "$before" || "${BASH_REMATCH[3]}" == "$after" ]] ||
+        fail "the clock reads ${BASH_REMATCH[3]}, the time is $before to $after"
+
+    # The default action flips the switch as a click does, from the program's message loop.
+    [[ "$(reader press "$switch")" == pressed ]] || fail "the switch's default action failed"
+    wait_for "the switch to read 'Выключить', pressed" switch_reads "Выключить" pressed
+    expect_caption "Выключить"
+    [[ "$(reader press "$switch")" == pressed ]] || fail "the switch's default action failed"
+    wait_for "the switch to read 'Включить', not pressed" switch_reads "Включить" not
+    expect_caption "Включить"
+
+    # Arming that fails: the reader's call returns while the error box is up (the box would
+    # otherwise keep it waiting until the user closed the box), and the switch stays on.
+    expect_focus "Edit \"$hour\" 2 2"
+    press_keys BackSpace BackSpace x
+    [[ "$(timeout 30 "$TUMBLIN_WINE64" "$ACCESSIBILITY_PROBE" press "$switch" 2>/dev/null |
+        tr -d '\r')" == pressed ]] || fail "the default action did not return while arming failed"
+    wait_for "the error box" visible_error_box
+    switch_reads "Включить" pressed ||
+        fail "after the failed arming the switch does not read 'Включить', pressed: $(reader read "$switch")"
 }
 
 # The characters of TEXT as the probe's "chars" takes them: each code in hexadecimal.

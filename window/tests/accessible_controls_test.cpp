@@ -97,7 +97,8 @@ private slots:
     void switchIsAToggleButtonNamedByItsCaption() {
         SwitchWindow w;
         QAccessibleInterface* accessible = accessibleOf(w.powerSwitch);
-        // Qt's role for a toggle button: its own checkable buttons have it too.
+        // With no AT-SPI bridge to read it as a toggle button (the offscreen platform has none),
+        // the nearest of Qt's own roles: the desktop test reads the toggle button on AT-SPI.
         QCOMPARE(accessible->role(), QAccessible::CheckBox);
         QVERIFY(accessible->state().checkable);
         QVERIFY(!accessible->state().checked);
@@ -193,7 +194,7 @@ private slots:
         QCOMPARE(nameOf(w.panel), QStringLiteral("11:00"));
     }
 
-    // The window's four controls that a screen reader names.
+    // The window and its four controls that a screen reader names.
     void mainWindowNamesItsControls() {
         testing::FakeShutdownRequest shutdown;
         ShutdownTimer timer(&localTimeOfDay, &timeSeparator, shutdown);
@@ -210,6 +211,8 @@ private slots:
             QString name;
         };
         const std::vector<Expected> controls{
+            // A window with its caption (a frame on AT-SPI), not Qt's nameless client area.
+            {&form, QAccessible::Window, QStringLiteral("Тумблин")},
             {parts.hoursField, QAccessible::EditableText, QStringLiteral("Часы:")},
             {parts.minutesField, QAccessible::EditableText, QStringLiteral("Минуты:")},
             {parts.powerSwitch, QAccessible::CheckBox, QStringLiteral("Включить")},
