@@ -207,6 +207,7 @@ desktop_start() {
     for attempt in 1 2 3; do
         display_and_window_manager_start && break
         ((attempt < 3)) || fail "no display with a window manager could be started"
+        echo "note: the display or its window manager did not come up; another is started" >&2
     done
     if ((tray)); then
         tray_host_start
@@ -238,7 +239,7 @@ display_and_window_manager_start() {
     if wait_until 10 test -s "$DESKTOP_DIR/display"; then
         DISPLAY=":$(cat "$DESKTOP_DIR/display")"
         export DISPLAY
-        wait_until 10 xdpyinfo && answered=1
+        wait_until 10 timeout 2 xdpyinfo && answered=1
     fi
     exec {lock_fd}>&-
     if ((answered)); then
