@@ -99,13 +99,13 @@ shortcuts() {
 
 # No process of the installed program runs (the pattern does not match the grep's own).
 installed_program_gone() {
-    ! ps -eo args | grep -qiE '^c:\\program files\\tumblin\\tumblin[.]exe'
+    ! ps -eo args | grep -qiE 'c:\\program files\\tumblin\\tumblin[.]exe'
 }
 
 case_install_upgrade_remove() {
     wine_desktop_start
     installed_exe="$WINEPREFIX/drive_c/Program Files/Tumblin/tumblin.exe"
-    local first next
+    local first next left
     first=$(product_code "$TUMBLIN_MSI")
     next=$(product_code "$TUMBLIN_MSI_NEXT")
     [[ "$first" == \{*\} && "$next" == \{*\} && "$first" != "$next" ]] ||
@@ -116,6 +116,10 @@ case_install_upgrade_remove() {
     msiexec /i "$(winepath -w "$TUMBLIN_MSI" 2>/dev/null)"
     cmp -s "$installed_exe" "$TUMBLIN_EXE" || fail "no tumblin.exe of the build in Program Files\\Tumblin"
     check_entry "$first" "$TUMBLIN_MSI_VERSION"
+    # The registry's export sees what the installer wrote (or its emptiness at the end would
+    # prove nothing).
+    [[ -n "$(comm -13 <(sort <<<"$before") <(our_registry_lines "$first" "$next" | sort))" ]] ||
+        fail "the registry's export shows nothing of the installed program"
 
     # The shortcut: one, with the installed program as its target and its icon; it starts it.
     local shortcut
@@ -130,6 +134,7 @@ case_install_upgrade_remove() {
     "$TUMBLIN_WINE64" start "$(winepath -w "$shortcut" 2>/dev/null)" \
         </dev/null >>"$SCRATCH/program.log" 2>&1
     wait_for "the window of the program started from its shortcut" main_window_line
+    ps -eo args | grep -i 'tumblin' >&2
     installed_program_gone && fail "the window is not of the installed program: $(ps -eo args | grep -i tumblin)"
     local window
     window=$(main_window_line | awk '{ print $1 }')
@@ -139,7 +144,8 @@ case_install_upgrade_remove() {
     # The later version replaces the first in place.
     msiexec /i "$(winepath -w "$TUMBLIN_MSI_NEXT" 2>/dev/null)"
     check_entry "$next" "$TUMBLIN_MSI_NEXT_VERSION"
-    [[ -z "$(wine_run reg query "$uninstall_key\\$first")" ]] || fail "the first version's entry is left"
+    ! "$TUMBLIN_WINE64" reg query "$uninstall_key\\$first" </dev/null >/dev/null 2>&1 ||
+        fail "the first version's entry is left"
     cmp -s "$installed_exe" "$TUMBLIN_EXE" || fail "no tumblin.exe after the upgrade"
     [[ "$(shortcuts | wc -l)" == 1 ]] || fail "not one shortcut after the upgrade: $(shortcuts)"
 
@@ -148,7 +154,7 @@ case_install_upgrade_remove() {
     [[ -z "$(listed)" ]] || fail "still in the installed programs: $(listed)"
     [[ ! -e "$WINEPREFIX/drive_c/Program Files/Tumblin" ]] || fail "Program Files\\Tumblin is left"
     [[ -z "$(shortcuts)" ]] || fail "shortcuts are left: $(shortcuts)"
-    local left
+
     left=$(find "$WINEPREFIX/drive_c" -iname '*tumblin*' -o -ipath "*/installer/${first,,}*" \
                 -o -ipath "*/installer/${next,,}*")
     [[ -z "$left" ]] || fail "files are left: $left"
