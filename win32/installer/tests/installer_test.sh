@@ -97,9 +97,18 @@ shortcuts() {
     find "$WINEPREFIX/drive_c" -ipath '*/Start Menu/Programs/*' -iname 'tumblin*.lnk'
 }
 
-# No process of the installed program runs (the pattern does not match the grep's own).
+# The processes of the installed program in this test's prefix (not in another test's).
+installed_program_pids() {
+    local pid
+    for pid in $(pgrep -f -i 'c:.program files.tumblin.tumblin[.]exe'); do
+        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" &&
+            echo "$pid"
+    done
+    return 0
+}
+
 installed_program_gone() {
-    ! ps -eo args | grep -qiE 'c:\\program files\\tumblin\\tumblin[.]exe'
+    [[ -z "$(installed_program_pids)" ]]
 }
 
 case_install_upgrade_remove() {
@@ -134,7 +143,6 @@ case_install_upgrade_remove() {
     "$TUMBLIN_WINE64" start "$(winepath -w "$shortcut" 2>/dev/null)" \
         </dev/null >>"$SCRATCH/program.log" 2>&1
     wait_for "the window of the program started from its shortcut" main_window_line
-    ps -eo args | grep -i 'tumblin' >&2
     installed_program_gone && fail "the window is not of the installed program: $(ps -eo args | grep -i tumblin)"
     local window
     window=$(main_window_line | awk '{ print $1 }')
