@@ -66,9 +66,9 @@ listed() {
     wine_run uninstaller --list | grep -F '|||Tumblin' || true
 }
 
-# The value NAME of the uninstall entry of product CODE.
+# The value NAME of the uninstall entry of product CODE; empty where there is none.
 entry_value() {
-    wine_run reg query "$uninstall_key\\$1" /v "$2" |
+    { wine_run reg query "$uninstall_key\\$1" /v "$2" || true; } |
         awk -v name="$2" '$1 == name { sub(/^[ \t]*[^ \t]+[ \t]+[^ \t]+[ \t]+/, ""); print; exit }'
 }
 
@@ -77,7 +77,7 @@ entry_value() {
 check_entry() {
     local code=$1 version=$2
     [[ "$(listed)" == "$code|||Tumblin" ]] ||
-        fail "the installed programs are not the one entry $code: $(listed)"
+        fail "the installed programs are not the one entry $code: $(listed | paste -sd " ")"
     local name value
     for name in DisplayName:Tumblin DisplayVersion:"$version" Publisher:'tumblin developers'; do
         value=$(entry_value "$code" "${name%%:*}")
