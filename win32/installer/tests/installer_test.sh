@@ -53,8 +53,8 @@ registry() {
 
 # The registry's lines that name the program or its installer codes.
 our_registry_lines() {
-    local pattern="tumblin|${upgrade_code:1:36}|$(packed_guid "$upgrade_code")"
-    local code
+    local pattern code
+    pattern="tumblin|${upgrade_code:1:36}|$(packed_guid "$upgrade_code")"
     for code in "$@"; do
         pattern+="|${code:1:36}|$(packed_guid "$code")"
     done
@@ -143,7 +143,7 @@ case_install_upgrade_remove() {
     "$TUMBLIN_WINE64" start "$(winepath -w "$shortcut" 2>/dev/null)" \
         </dev/null >>"$SCRATCH/program.log" 2>&1
     wait_for "the window of the program started from its shortcut" main_window_line
-    installed_program_gone && fail "the window is not of the installed program: $(ps -eo args | grep -i tumblin)"
+    installed_program_gone && fail "the window is not of the installed program: $(pgrep -a -i -f tumblin)"
     local window
     window=$(main_window_line | awk '{ print $1 }')
     probe send "$window" 16 0 0 >/dev/null # WM_CLOSE
