@@ -97,6 +97,12 @@ shortcuts() {
     find "$WINEPREFIX/drive_c" -ipath '*/Start Menu/Programs/*' -iname 'tumblin*.lnk'
 }
 
+# Every file and folder of the prefix's drive C:, but the temporary files' folders and the
+# Windows installer's own cache folder (which every Windows has; its contents count).
+drive_c_files() {
+    (cd "$WINEPREFIX/drive_c" && find . -path '*/Temp' -prune -o ! -path ./windows/Installer -print | sort)
+}
+
 # The processes of the installed program in this test's prefix (not in another test's).
 installed_program_pids() {
     local pid
@@ -119,8 +125,9 @@ case_install_upgrade_remove() {
     next=$(product_code "$TUMBLIN_MSI_NEXT")
     [[ "$first" == \{*\} && "$next" == \{*\} && "$first" != "$next" ]] ||
         fail "the installers' product codes are not two codes: $first $next"
-    local before
+    local before files_before
     before=$(our_registry_lines "$first" "$next")
+    files_before=$(drive_c_files)
 
     msiexec /i "$(winepath -w "$TUMBLIN_MSI" 2>/dev/null)"
     cmp -s "$installed_exe" "$TUMBLIN_EXE" || fail "no tumblin.exe of the build in Program Files\\Tumblin"
@@ -163,8 +170,7 @@ case_install_upgrade_remove() {
     [[ ! -e "$WINEPREFIX/drive_c/Program Files/Tumblin" ]] || fail "Program Files\\Tumblin is left"
     [[ -z "$(shortcuts)" ]] || fail "shortcuts are left: $(shortcuts)"
 
-    left=$(find "$WINEPREFIX/drive_c" -iname '*tumblin*' -o -ipath "*/installer/${first,,}*" \
-                -o -ipath "*/installer/${next,,}*")
+    left=$(comm -13 <(echo "$files_before") <(drive_c_files))
     [[ -z "$left" ]] || fail "files are left: $left"
     left=$(comm -13 <(sort <<<"$before") <(our_registry_lines "$first" "$next" | sort))
     [[ -z "$left" ]] || fail "registry entries are left: $left"
