@@ -117,9 +117,25 @@ installed_program_gone() {
     [[ -z "$(installed_program_pids)" ]]
 }
 
+# Starts the program as the Start menu does, from the shortcut SHORTCUT, and waits for its main
+# window. Started again where Wine lost the process before it showed a window (as
+# wine_program_start does).
+start_from_shortcut() {
+    local attempt i
+    for ((attempt = 0; attempt < 3; attempt++)); do
+        "$TUMBLIN_WINE64" start "$(winepath -w "$1" 2>/dev/null)" \
+            </dev/null >>"$SCRATCH/program.log" 2>&1
+        for ((i = 0; i < 300; i++)); do
+            main_window_line >/dev/null 2>&1 && return 0
+            sleep 0.1
+        done
+    done
+    fail "waited in vain for the window of the program started from its shortcut"
+}
+
 case_install_upgrade_remove() {
     wine_desktop_start
-    installed_exe="$WINEPREFIX/drive_c/Program Files/Tumblin/tumblin.exe"
+    local installed_exe="$WINEPREFIX/drive_c/Program Files/Tumblin/tumblin.exe"
     local first next left
     first=$(product_code "$TUMBLIN_MSI")
     next=$(product_code "$TUMBLIN_MSI_NEXT")
@@ -147,10 +163,8 @@ case_install_upgrade_remove() {
         fail "the shortcut does not point at the installed program: $texts"
     grep -qE '\\installer\\\{[-0-9a-f]+\}\\tumblin\.exe' <<<"$texts" ||
         fail "the shortcut has not the program's icon: $texts"
-    "$TUMBLIN_WINE64" start "$(winepath -w "$shortcut" 2>/dev/null)" \
-        </dev/null >>"$SCRATCH/program.log" 2>&1
-    wait_for "the window of the program started from its shortcut" main_window_line
-    installed_program_gone && fail "the window is not of the installed program: $(pgrep -a -i -f tumblin)"
+    start_from_shortcut "$shortcut"
+    installed_program_gone && fail "no process of the installed program runs: $(pgrep -a -i -f tumblin)"
     local window
     window=$(main_window_line | awk '{ print $1 }')
     probe send "$window" 16 0 0 >/dev/null # WM_CLOSE
@@ -169,7 +183,6 @@ case_install_upgrade_remove() {
     [[ -z "$(listed)" ]] || fail "still in the installed programs: $(listed)"
     [[ ! -e "$WINEPREFIX/drive_c/Program Files/Tumblin" ]] || fail "Program Files\\Tumblin is left"
     [[ -z "$(shortcuts)" ]] || fail "shortcuts are left: $(shortcuts)"
-
     left=$(comm -13 <(echo "$files_before") <(drive_c_files))
     [[ -z "$left" ]] || fail "files are left: $left"
     left=$(comm -13 <(sort <<<"$before") <(our_registry_lines "$first" "$next" | sort))
