@@ -4,7 +4,8 @@
 #   installed silently, tumblin.exe is in Program Files\Tumblin, the same file as the build's;
 #   the installed programs' list has one entry with its name, version, publisher and icon;
 #   the Start menu's shortcut points at the installed program and starts it (its window shows);
-#   the later version replaces it in place (still one entry, the later version's);
+#   the later version replaces it in place (still one entry, the later version's), and the
+#   earlier one's installer then refuses to go back;
 #   removed silently, no file and no registry entry of the program is left.
 # Needs TUMBLIN_MSI and TUMBLIN_MSI_NEXT (the same installer, a higher version), their versions
 # in TUMBLIN_MSI_VERSION and TUMBLIN_MSI_NEXT_VERSION, and what wine_desktop.sh needs.
@@ -177,6 +178,11 @@ case_install_upgrade_remove() {
         fail "the first version's entry is left"
     cmp -s "$installed_exe" "$TUMBLIN_EXE" || fail "no tumblin.exe after the upgrade"
     [[ "$(shortcuts | wc -l)" == 1 ]] || fail "not one shortcut after the upgrade: $(shortcuts)"
+    # The earlier version's installer refuses to go back over the later one, and leaves it.
+    ! "$TUMBLIN_WINE64" msiexec /i "$(winepath -w "$TUMBLIN_MSI" 2>/dev/null)" /qn \
+        </dev/null >>"$SCRATCH/msiexec.log" 2>&1 || fail "the earlier version installed over the later one"
+    check_entry "$next" "$TUMBLIN_MSI_NEXT_VERSION"
+    cmp -s "$installed_exe" "$TUMBLIN_EXE" || fail "no tumblin.exe after the refused downgrade"
 
     # Removed: no file or registry entry of ours is left.
     msiexec /x "$next"
