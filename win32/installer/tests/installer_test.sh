@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows installer in Wine's virtual desktop (tests/wine/wine_desktop.sh), a prefix of the
 # test's own: installer_test.sh install_upgrade_remove.
-#   installed silently, tumblin.exe is in Program Files\Tumblin, the same file as the build's;
+#   installed silently, tumblin.exe is in Program Files\Tumblin, the same file as the build's,
+#   with the licence and the third-party notices beside it;
 #   the installed programs' list has one entry with its name, version, publisher and icon;
 #   the Start menu's shortcut points at the installed program and starts it (its window shows);
 #   the later version replaces it in place (still one entry, the later version's), and the
@@ -148,6 +150,11 @@ case_install_upgrade_remove() {
 
     msiexec /i "$(winepath -w "$TUMBLIN_MSI" 2>/dev/null)"
     cmp -s "$installed_exe" "$TUMBLIN_EXE" || fail "no tumblin.exe of the build in Program Files\\Tumblin"
+    local beside
+    for beside in COPYING.txt THIRD-PARTY-NOTICES.txt; do
+        cmp -s "${installed_exe%/*}/$beside" "${TUMBLIN_EXE%/*}/$beside" ||
+            fail "no $beside of the build beside the installed program"
+    done
     check_entry "$first" "$TUMBLIN_MSI_VERSION"
     # The registry's export sees what the installer wrote (or its emptiness at the end would
     # prove nothing).
