@@ -82,11 +82,16 @@ desktop_exit() {
     exit "$status"
 }
 
+# desktop_stop: everything the test started is asked to end; what has not ended 15 s later (a
+# session manager that runs its own logout first, on a loaded machine) is killed, so that the
+# test's end never waits without limit.
 desktop_stop() {
     local i
     for ((i = ${#desktop_pids[@]} - 1; i >= 0; i--)); do
         kill "${desktop_pids[i]}" 2>/dev/null || true
     done
+    wait_until 15 none_running "${desktop_pids[@]}" ||
+        kill -KILL "${desktop_pids[@]}" 2>/dev/null || true
     for ((i = ${#desktop_pids[@]} - 1; i >= 0; i--)); do
         wait "${desktop_pids[i]}" 2>/dev/null || true
     done
@@ -95,6 +100,15 @@ desktop_stop() {
     if [[ -n "${DESKTOP_DIR:-}" && -z "${DESKTOP_KEEP:-}" ]]; then
         rm -rf "$DESKTOP_DIR"
     fi
+}
+
+# none_running PID...: none of them runs (one that ended and was not yet waited for is a zombie).
+none_running() {
+    local pid state
+    for pid; do
+        state=$(ps -o stat= -p "$pid" 2>/dev/null) || continue
+        [[ "$state" == Z* ]] || return 1
+    done
 }
 
 # Every process a test starts inherits DESKTOP_MARK in its environment (desktop_prepare exports
