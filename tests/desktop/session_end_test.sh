@@ -28,18 +28,23 @@ stand_in_start() {
 
 step_done() { grep -qx "$1" "$XSMP_LOG"; }
 
-# end_session_expecting_status_0: the session ends; the program must end with status 0.
-end_session_expecting_status_0() {
-    kill -USR1 "$XSMP_PID"
-    wait_until 20 step_done "die sent" ||
-        fail "the session did not end: $(tr '\n' ',' <"$XSMP_LOG")"
-    wait_until 10 process_ended "$APP_PID" || fail "the program still runs after Die"
+# program_ended_with_status_0: the program, which has ended, ended with status 0, not by a signal.
+program_ended_with_status_0() {
     local status=0
     wait "$APP_PID" || status=$?
     if ((status != 0)); then
         ((status > 128)) && fail "the program died of signal $((status - 128)) (exit status $status)"
         fail "exit status $status"
     fi
+}
+
+# end_session_expecting_status_0: the session ends; the program must end with status 0.
+end_session_expecting_status_0() {
+    kill -USR1 "$XSMP_PID"
+    wait_until 20 step_done "die sent" ||
+        fail "the session did not end: $(tr '\n' ',' <"$XSMP_LOG")"
+    wait_until 10 process_ended "$APP_PID" || fail "the program still runs after Die"
+    program_ended_with_status_0
     echo "steps: $(tr '\n' ',' <"$XSMP_LOG")"
 }
 
@@ -94,12 +99,7 @@ case_gnome_session() {
         fail "the program did not join the session: $(gnome_session_call GetClients)"
     gnome_session_call Logout uint32:1 >/dev/null || fail "Logout was refused"
     wait_until 30 process_ended "$APP_PID" || fail "the program still runs after the session ended"
-    local status=0
-    wait "$APP_PID" || status=$?
-    if ((status != 0)); then
-        ((status > 128)) && fail "the program died of signal $((status - 128)) (exit status $status)"
-        fail "exit status $status"
-    fi
+    program_ended_with_status_0
     wait_until 30 process_ended "$session_pid" || fail "gnome-session did not end after Logout"
 }
 
