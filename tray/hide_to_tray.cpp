@@ -88,12 +88,14 @@ void HideToTray::restore() {
 
 void HideToTray::bringBack(const QString& activationToken) {
     shown_ = true;
-    if (minimise_ == Minimise::UnseenButUnexposed && !mayBeAside(modalBox()) &&
-        window_.isVisible() && !window_.isActiveWindow()) {
-        // Put aside just now, the window may still count as exposed until one of its frames goes
-        // unanswered. A frame is asked for, and the window looked at again when the compositor
-        // would have answered it.
-        window_.update();
+    if (mayLookShownWhileAside()) {
+        // Put aside just now, the window may still look shown: natively it counts as exposed
+        // until one of its frames goes unanswered, so a frame is asked for; through Xwayland it
+        // counts as active until the compositor's window manager tells it that the focus went.
+        // It is looked at again when either would have come.
+        if (minimise_ == Minimise::UnseenButUnexposed) {
+            window_.update();
+        }
         // The token goes with the activation below, the one that may bring the window back.
         QTimer::singleShot(kFrameAnswerTime, this, [this] {
             if (mayBeAside(modalBox())) {
@@ -165,6 +167,23 @@ void HideToTray::activate(QWidget& widget, const QString& activationToken) const
     qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
     widget.activateWindow();
     qunsetenv("XDG_ACTIVATION_TOKEN");
+}
+
+bool HideToTray::mayLookShownWhileAside() const {
+    if (!window_.isVisible() || mayBeAside(modalBox())) {
+        return false;
+    }
+    switch (minimise_) {
+    case Minimise::Reported:
+        return false;
+    case Minimise::Unseen:
+        // Taken as shown only because it is active: sway's scratchpad takes the focus away
+        // without a word to the program, and that news may be on its way still.
+        return true;
+    case Minimise::UnseenButUnexposed:
+        return !window_.isActiveWindow();
+    }
+    return false;
 }
 
 bool HideToTray::mayBeAside(const QWidget* box) const {

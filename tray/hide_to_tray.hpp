@@ -92,6 +92,8 @@ private:
     }
     // Whether the window may be minimised or put aside where no request of ours reaches it.
     [[nodiscard]] bool mayBeAside(const QWidget* box) const;
+    // Shown as far as the program knows, though the compositor may have put it aside just now.
+    [[nodiscard]] bool mayLookShownWhileAside() const;
     void watchPlatformWindow();
     void windowStateChanged(Qt::WindowStates oldState);
     void noteExposure();

@@ -17,7 +17,9 @@ source "$(dirname "$0")/armed_program.sh"
 # (tests/desktop/leak_test.sh).
 app_start_checked() {
     local checked=()
-    if ldd "$TUMBLIN" | grep -q libasan; then
+    # Read whole: under pipefail, `ldd | grep -q` fails whenever grep stops reading before ldd
+    # has written its last line, and the leak check would then stay on by chance.
+    if [[ "$(ldd "$TUMBLIN")" == *libasan* ]]; then
         checked=(env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0")
     fi
     app_start "${checked[@]}"

@@ -24,7 +24,7 @@ sim_clock_start "@$((alarm_ms / 1000 - 60))"
 private_bus_start || fail "private bus did not start"
 login_manager_start --clock process "${SIM_ENV[@]}"
 
-if ldd "$TUMBLIN" | grep -q libasan; then
+if [[ "$(ldd "$TUMBLIN")" == *libasan* ]]; then
     checker=LeakSanitizer
     supp="$sources_root/tests/lsan.supp"
     app_start "${SIM_ENV[@]}" ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0:verify_asan_link_order=0:log_path=$report" \

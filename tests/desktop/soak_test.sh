@@ -83,7 +83,7 @@ window_out_of_sight() {
 # AddressSanitizer keeps freed memory in quarantine and its shadow grows with it, so its
 # resident set says nothing about leaks; LeakSanitizer checks those builds at exit instead.
 sanitized=0
-ldd "$TUMBLIN" | grep -q libasan && sanitized=1
+[[ "$(ldd "$TUMBLIN")" == *libasan* ]] && sanitized=1
 
 desktop_options=()
 [[ $variant == tray ]] && desktop_options+=(--tray)

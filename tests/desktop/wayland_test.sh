@@ -154,6 +154,14 @@ case_sway_xwayland() {
     wait_until 10 sway_aside || fail "sway did not put the window aside"
     activate_icon
     wait_until 10 sway_shows || fail "an activation left the window aside: $(sway_window)"
+
+    # An activation that comes right after the window was put aside, before sway's window
+    # manager has told the program that the focus went: the program still counts its window as
+    # active, and must not take that for shown.
+    swaymsg '[title="^Тумблин$"] move scratchpad' >/dev/null
+    activate_icon
+    wait_until 10 sway_shows || fail "an activation just after the window was put aside left" \
+        "it aside: $(sway_window)"
 }
 
 # weston, natively, with a DISPLAY that names no X server that answers (one left over from
