@@ -45,6 +45,8 @@ class StatusNotifierItem : public QObject, protected QDBusContext {
     Q_PROPERTY(QString AttentionMovieName READ noName CONSTANT)
     Q_PROPERTY(tumblin::StatusNotifierToolTip ToolTip READ toolTip CONSTANT)
     Q_PROPERTY(bool ItemIsMenu READ itemIsMenu CONSTANT)
+    // No Menu, here as in the interface: a host takes an item without one for an item without
+    // a menu and stays quiet (the XML says what a path would make hosts do).
 public:
     // `firstPicture` shows until the first showPicture(); `pictures` are the animation's. Both
     // are converted once, here. Nothing happens on a bus that is not connected.
@@ -78,7 +80,8 @@ public:
     // The host's requests, as the adaptor delivers them from the bus. Of them only Activate
     // does anything: it is the click that restores the hidden window;
     // ProvideXdgActivationToken, which a host sends just before it, hands over the token that
-    // lets the window be activated. Each reads its caller from the message being delivered.
+    // lets the window be activated. Both take the caller from the message being delivered
+    // (QDBusContext), so that a token goes only with its own peer's activation.
     void ProvideXdgActivationToken(const QString& token);
     void Activate(int x, int y);
     // No menu, no second action and nothing to scroll: a secondary (middle) click, a context
