@@ -2,6 +2,7 @@
 #include "shutdown_timer.hpp"
 
 #include "shutdown_request.hpp"
+#include "str_to_int.hpp"
 
 #include <utility>
 
@@ -17,20 +18,27 @@ ShutdownTimer::ShutdownTimer(TimeSource now, SeparatorSource timeSeparator,
                              ShutdownRequest& shutdown)
     : now_(std::move(now)), timeSeparator_(std::move(timeSeparator)), shutdown_(shutdown),
       alarm_([this] { return now_(); }, [this] { return timeSeparator_(); }),
-      arming_(alarm_, shutdown_), shown_(shownPartOf(now_())) {
+      shown_(shownPartOf(now_())) {
+    // The firing requests the power-off and returns at once; the alarm stays enabled, so that
+    // left armed it powers off again the next day.
     alarm_.alarmFired = [this] {
         firedInCheck_ = true;
-        arming_.alarmFired();
+        shutdown_.requestPowerOff();
     };
     alarm_.layoutApplied();
 }
 
 std::string_view ShutdownTimer::switchOn(std::string_view hoursText, std::string_view minutesText) {
-    return arming_.switchedOn(hoursText, minutesText);
+    // The order matters: an hour already stored stays stored when the minute then fails.
+    alarm_.setAlarmHour(strToInt(hoursText));
+    alarm_.setAlarmMinute(strToInt(minutesText));
+    alarm_.setAlarmEnabled(true);
+    return kCaptionWhileArmed;
 }
 
 std::string_view ShutdownTimer::switchOff() {
-    return arming_.switchedOff();
+    alarm_.setAlarmEnabled(false);
+    return kCaptionWhileDisarmed;
 }
 
 FaceRedraw ShutdownTimer::advanceFace(const TimeOfDay& now) {

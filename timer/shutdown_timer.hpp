@@ -2,7 +2,6 @@
 #pragma once
 
 #include "alarm_clock.hpp"
-#include "arming.hpp"
 #include "clock_face.hpp"
 
 #include <string>
@@ -11,6 +10,10 @@
 namespace tumblin {
 
 class ShutdownRequest;
+
+// The captions of the switch's group box: they name what flipping the switch does next.
+inline constexpr std::string_view kCaptionWhileDisarmed = "Включить";
+inline constexpr std::string_view kCaptionWhileArmed = "Выключить";
 
 // The shutdown timer without any window: the alarm, the arming from the two time fields, the
 // power-off when the alarm fires, and what the clock face shows. A front end draws what it says
@@ -32,12 +35,14 @@ public:
     // The face starts out showing the time of day as it is now.
     ShutdownTimer(TimeSource now, SeparatorSource timeSeparator, ShutdownRequest& shutdown);
 
-    // The power switch has just turned on: arms the alarm from the hours and the minutes texts
-    // and returns the switch group's new caption. The first text that is no number, or a time
-    // out of range, throws ConvertError; steps already done stay done.
+    // The power switch has just turned on: converts the hours text and sets the alarm hour,
+    // then the minutes text and the alarm minute, then enables the alarm. Returns the switch
+    // group's new caption. The first text that is no number, or a time out of range, throws
+    // ConvertError; steps already done stay done.
     std::string_view switchOn(std::string_view hoursText, std::string_view minutesText);
 
-    // The power switch has just turned off: disarms the alarm, returns the new caption.
+    // The power switch has just turned off: disables the alarm (its time and whether it is
+    // still pending stay as they are) and returns the new caption.
     std::string_view switchOff();
 
     // One tick: reads the time once, brings the display memory up to date, has `drawFace` redraw
@@ -74,7 +79,6 @@ private:
     SeparatorSource timeSeparator_;
     ShutdownRequest& shutdown_;
     AlarmClock alarm_;
-    Arming arming_;
     ShownTime shown_;
     bool firedInCheck_ = false;
 };

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "status_notifier_item.hpp"
 
-#include "status_notifier_item_adaptor.hpp"
+#include "status_notifier_item_adaptor.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
@@ -53,7 +53,7 @@ StatusNotifierItem::StatusNotifierItem(const QImage& firstPicture, const QList<Q
         return;
     }
     registerStatusNotifierTypes();
-    adaptor_ = new StatusNotifierItemAdaptor(*this);
+    adaptor_ = new StatusNotifierItemAdaptor(this);
     exported_ = bus_.registerObject(kItemPath, this, QDBusConnection::ExportAdaptors);
     if (!exported_) {
         return;
@@ -121,7 +121,9 @@ void StatusNotifierItem::registerWithWatcher() {
             });
 }
 
-void StatusNotifierItem::provideActivationToken(const QString& token, const QString& sender) {
+// Keeps the xdg-activation token that the caller hands over for the activation it is about to
+// ask for; a string that cannot be one is dropped, and so is a token given earlier.
+void StatusNotifierItem::ProvideXdgActivationToken(const QString& token) {
     // A token is the compositor's short opaque name for one activation, passed on as an
     // environment variable's value: nothing longer, and no blanks or control characters.
     constexpr qsizetype kLongestToken = 1024;
@@ -129,12 +131,20 @@ void StatusNotifierItem::provideActivationToken(const QString& token, const QStr
                            std::all_of(token.cbegin(), token.cend(),
                                        [](QChar c) { return c.isPrint() && !c.isSpace(); });
     activationToken_ = plausible ? token : QString();
-    activationTokenSender_ = plausible ? sender : QString();
+    activationTokenSender_ = plausible ? caller() : QString();
 }
 
-QString StatusNotifierItem::takeActivationToken(const QString& sender) {
+// The token kept for this activation goes with it, once. One that another peer handed over is
+// dropped: it was given for that peer's activation.
+void StatusNotifierItem::Activate(int, int) {
     const QString token = std::exchange(activationToken_, {});
-    return std::exchange(activationTokenSender_, {}) == sender ? token : QString();
+    const QString sender = std::exchange(activationTokenSender_, {});
+    const QString from = caller();
+    emit activated(!from.isEmpty() && sender == from ? token : QString());
+}
+
+QString StatusNotifierItem::caller() const {
+    return calledFromDBus() ? message().service() : QString();
 }
 
 void StatusNotifierItem::watcherHostsChanged() {

@@ -4,17 +4,16 @@
 #include "status_notifier_pixmap.hpp"
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QImage>
 #include <QList>
 #include <QObject>
 #include <QString>
 
-class QDBusMessage;
 class QDBusPendingCallWatcher;
+class StatusNotifierItemAdaptor;
 
 namespace tumblin {
-
-class StatusNotifierItemAdaptor;
 
 // The icon as a StatusNotifierItem (the freedesktop/KDE StatusNotifierItem protocol), the
 // notification area of KDE Plasma, GNOME's AppIndicator extension, waybar and the
@@ -25,8 +24,29 @@ class StatusNotifierItemAdaptor;
 // no menu, and shows the picture it was last told to. It registers with the watcher that is on
 // the bus at start, and again whenever a watcher appears or restarts later, so that a bar that
 // starts after the program still gets the icon.
-class StatusNotifierItem : public QObject {
+//
+// What a host reads and asks is the interface in org.kde.StatusNotifierItem.xml; the build
+// generates its adaptor from that file (qdbusxml2cpp), and the adaptor reads the properties
+// below and forwards the host's requests to the methods named as they are.
+class StatusNotifierItem : public QObject, protected QDBusContext {
     Q_OBJECT
+    Q_PROPERTY(QString Category READ category CONSTANT)
+    Q_PROPERTY(QString Id READ id CONSTANT)
+    // Empty: a host shows the title on hover where the tooltip is empty.
+    Q_PROPERTY(QString Title READ noName CONSTANT)
+    Q_PROPERTY(QString Status READ status CONSTANT)
+    Q_PROPERTY(int WindowId READ windowId CONSTANT)
+    Q_PROPERTY(QString IconName READ noName CONSTANT)
+    Q_PROPERTY(tumblin::StatusNotifierPixmaps IconPixmap READ currentPixmaps)
+    Q_PROPERTY(QString OverlayIconName READ noName CONSTANT)
+    Q_PROPERTY(tumblin::StatusNotifierPixmaps OverlayIconPixmap READ noPixmaps CONSTANT)
+    Q_PROPERTY(QString AttentionIconName READ noName CONSTANT)
+    Q_PROPERTY(tumblin::StatusNotifierPixmaps AttentionIconPixmap READ noPixmaps CONSTANT)
+    Q_PROPERTY(QString AttentionMovieName READ noName CONSTANT)
+    Q_PROPERTY(tumblin::StatusNotifierToolTip ToolTip READ toolTip CONSTANT)
+    Q_PROPERTY(bool ItemIsMenu READ itemIsMenu CONSTANT)
+    // No Menu, here as in the interface: a host takes an item without one for an item without
+    // a menu and stays quiet (the XML says what a path would make hosts do).
 public:
     // `firstPicture` shows until the first showPicture(); `pictures` are the animation's. Both
     // are converted once, here. Nothing happens on a bus that is not connected.
@@ -48,13 +68,27 @@ public:
     [[nodiscard]] const QString& serviceName() const { return serviceName_; }
     [[nodiscard]] const StatusNotifierPixmaps& currentPixmaps() const { return *current_; }
 
-    // Keeps the xdg-activation token that the host `sender` (a bus name) hands over for the
-    // activation it is about to ask for (ProvideXdgActivationToken, before Activate); a string
-    // that cannot be one is dropped, and so is a token given earlier.
-    void provideActivationToken(const QString& token, const QString& sender);
-    // The token kept for the activation `sender` asks for, once: empty where it gave none. A
-    // token that another peer handed over is dropped: it was given for that peer's activation.
-    [[nodiscard]] QString takeActivationToken(const QString& sender);
+    [[nodiscard]] static QString category() { return QStringLiteral("ApplicationStatus"); }
+    [[nodiscard]] static QString id() { return QStringLiteral("tumblin"); }
+    [[nodiscard]] static QString status() { return QStringLiteral("Active"); }
+    [[nodiscard]] static int windowId() { return 0; }
+    [[nodiscard]] static QString noName() { return {}; }
+    [[nodiscard]] static StatusNotifierPixmaps noPixmaps() { return {}; }
+    [[nodiscard]] static StatusNotifierToolTip toolTip() { return {}; }
+    [[nodiscard]] static bool itemIsMenu() { return false; }
+
+    // The host's requests, as the adaptor delivers them from the bus. Of them only Activate
+    // does anything: it is the click that restores the hidden window;
+    // ProvideXdgActivationToken, which a host sends just before it, hands over the token that
+    // lets the window be activated. Both take the caller from the message being delivered
+    // (QDBusContext), so that a token goes only with its own peer's activation.
+    void ProvideXdgActivationToken(const QString& token);
+    void Activate(int x, int y);
+    // No menu, no second action and nothing to scroll: a secondary (middle) click, a context
+    // menu request (right click) and the mouse wheel change nothing.
+    static void SecondaryActivate(int, int) {}
+    static void ContextMenu(int, int) {}
+    static void Scroll(int, const QString&) {}
 
 signals:
     // The host asked for the item's main action (a click on it). `activationToken` is the
@@ -74,6 +108,8 @@ private:
     // Whether `call` answers the watcher of now, not one that has left since it was made.
     [[nodiscard]] bool fromCurrentWatcher(QDBusPendingCallWatcher* call) const;
     void setState(bool watcherOnBus, bool registered, bool hostRegistered);
+    // The bus name of the peer whose call is being delivered; empty outside such a call.
+    [[nodiscard]] QString caller() const;
 
     QDBusConnection bus_;
     QString serviceName_;

@@ -2,7 +2,6 @@
 #include "main_window.hpp"
 
 #include "application_window.hpp"
-#include "arming.hpp"
 #include "clock_panel.hpp"
 #include "convert_error.hpp"
 #include "power_switch.hpp"

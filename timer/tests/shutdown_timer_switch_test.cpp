@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "alarm_clock.hpp"
-#include "arming.hpp"
 #include "convert_error.hpp"
 #include "fake_clock.hpp"
 #include "fake_shutdown_request.hpp"
+#include "shutdown_timer.hpp"
 #include "ticking.hpp"
 
 #include <gtest/gtest.h>
@@ -25,39 +25,42 @@ using testing::Moment;
 
 // A freshly started window at `startAt`: alarm 00:00:00, disabled, pending, caption
 // "Включить". The caption follows what the switch handlers return, as the window does, so it
-// keeps its text when a handler throws.
+// keeps its text when a handler throws. The firings are the ticks that report one, apart from
+// the power-off requests they make.
 class ArmingTest : public ::testing::Test {
 protected:
     void startAt(Moment moment) {
         fakeClock.setMoment(moment);
-        alarm.layoutApplied();
-        alarm.alarmFired = [this] {
-            firings.push_back(fakeClock.moment());
-            arming.alarmFired();
-        };
+        timer.emplace(
+            fakeClock.source(), [] { return std::string(":"); }, shutdown);
     }
+
+    [[nodiscard]] const AlarmClock& alarm() const { return timer->alarm(); }
 
     // The message of the error that ended the handler, if one did.
     std::optional<std::string> switchOn(std::string_view hours, std::string_view minutes) {
         try {
-            caption = arming.switchedOn(hours, minutes);
+            caption = timer->switchOn(hours, minutes);
         } catch (const ConvertError& error) {
             return std::string(error.message());
         }
         return std::nullopt;
     }
 
-    void switchOff() { caption = arming.switchedOff(); }
+    void switchOff() { caption = timer->switchOff(); }
 
     void tickUntil(Moment end) { ticker.runUntil(end); }
 
     FakeClock fakeClock;
-    AlarmClock alarm{fakeClock.source(), [] { return std::string(":"); }};
     FakeShutdownRequest shutdown;
-    Arming arming{alarm, shutdown};
+    std::optional<ShutdownTimer> timer;
     std::string_view caption = kCaptionWhileDisarmed;
-    testing::Ticker ticker{fakeClock, alarm};
     std::vector<Moment> firings;
+    testing::Ticker ticker{fakeClock, [this] {
+                               if (timer->tick([](FaceRedraw) {}).alarmFired) {
+                                   firings.push_back(fakeClock.moment());
+                               }
+                           }};
 };
 
 struct FailedArming {
@@ -80,19 +83,19 @@ TEST_P(ArmingFails, AtTheFirstBadStepAndKeepsTheStepsBefore) {
     startAt(at(0, 15, 0));
 
     EXPECT_EQ(switchOn(row.hours, row.minutes), row.message);
-    EXPECT_EQ(alarm.alarmTime(), row.alarmTimeAfter);
-    EXPECT_EQ(alarm.alarmPending(), row.pendingAfter);
-    EXPECT_FALSE(alarm.alarmEnabled());
+    EXPECT_EQ(alarm().alarmTime(), row.alarmTimeAfter);
+    EXPECT_EQ(alarm().alarmPending(), row.pendingAfter);
+    EXPECT_FALSE(alarm().alarmEnabled());
     EXPECT_EQ(caption, "Включить");
 
     // The switch is still on; turning it off and on with good texts arms as usual.
     switchOff();
     EXPECT_EQ(caption, "Включить");
-    EXPECT_FALSE(alarm.alarmEnabled());
+    EXPECT_FALSE(alarm().alarmEnabled());
     EXPECT_EQ(switchOn("16", "05"), std::nullopt);
     EXPECT_EQ(caption, "Выключить");
-    EXPECT_EQ(alarm.alarmTime(), (TimeOfDay{16, 5, 0, 0}));
-    EXPECT_TRUE(alarm.alarmEnabled());
+    EXPECT_EQ(alarm().alarmTime(), (TimeOfDay{16, 5, 0, 0}));
+    EXPECT_TRUE(alarm().alarmEnabled());
     EXPECT_EQ(shutdown.requests, 0);
 }
 
@@ -140,8 +143,8 @@ TEST_P(ArmingSucceeds, SetsTheAlarmAndEnablesIt) {
     startAt(at(0, 15, 0));
     EXPECT_EQ(switchOn(GetParam().hours, GetParam().minutes), std::nullopt);
     EXPECT_EQ(caption, "Выключить");
-    EXPECT_EQ(alarm.alarmTime(), GetParam().alarmTime);
-    EXPECT_TRUE(alarm.alarmEnabled());
+    EXPECT_EQ(alarm().alarmTime(), GetParam().alarmTime);
+    EXPECT_TRUE(alarm().alarmEnabled());
     EXPECT_EQ(shutdown.requests, 0);
 }
 
@@ -161,22 +164,25 @@ TEST_F(ArmingTest, SwitchingOffOnlyDisables) {
 
     switchOff();
     EXPECT_EQ(caption, "Включить");
-    EXPECT_FALSE(alarm.alarmEnabled());
-    EXPECT_EQ(alarm.alarmTime(), (TimeOfDay{16, 0, 0, 0}));
-    EXPECT_TRUE(alarm.alarmPending());
+    EXPECT_FALSE(alarm().alarmEnabled());
+    EXPECT_EQ(alarm().alarmTime(), (TimeOfDay{16, 0, 0, 0}));
+    EXPECT_TRUE(alarm().alarmPending());
     EXPECT_EQ(shutdown.requests, 0);
 }
 
+// The firing requests one power-off and changes nothing else: the alarm stays enabled at its
+// time, and pending no more, as the check that fired it left it.
 TEST_F(ArmingTest, FiringRequestsOnePowerOffAndStaysArmed) {
     startAt(at(0, 15, 0));
     ASSERT_EQ(switchOn("16", "00"), std::nullopt);
-    const bool pending = alarm.alarmPending();
+    ASSERT_TRUE(alarm().alarmPending());
 
-    arming.alarmFired();
+    tickUntil(at(0, 16, 0, 30));
+    ASSERT_EQ(firings.size(), 1u);
     EXPECT_EQ(shutdown.requests, 1);
-    EXPECT_TRUE(alarm.alarmEnabled());
-    EXPECT_EQ(alarm.alarmTime(), (TimeOfDay{16, 0, 0, 0}));
-    EXPECT_EQ(alarm.alarmPending(), pending);
+    EXPECT_TRUE(alarm().alarmEnabled());
+    EXPECT_EQ(alarm().alarmTime(), (TimeOfDay{16, 0, 0, 0}));
+    EXPECT_FALSE(alarm().alarmPending());
     EXPECT_EQ(caption, "Выключить");
 }
 
@@ -316,7 +322,7 @@ TEST_F(ArmingTest, LeftArmedPowersOffAgainEachDay) {
     tickUntil(at(3, 0, 0));
     EXPECT_EQ(shutdown.requests, 3);
     EXPECT_EQ(caption, "Выключить");
-    EXPECT_TRUE(alarm.alarmEnabled());
+    EXPECT_TRUE(alarm().alarmEnabled());
 }
 
 } // namespace
