@@ -2,6 +2,7 @@
 #include "hide_to_tray.hpp"
 
 #include "sway_window_focus.hpp"
+#include "wayland_session.hpp"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -52,7 +53,7 @@ HideToTray::Minimise HideToTray::platformMinimise() {
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
         return Minimise::UnseenButUnexposed;
     }
-    return qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? Minimise::Reported : Minimise::Unseen;
+    return isWaylandSession() ? Minimise::Unseen : Minimise::Reported;
 }
 
 namespace {
