@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "arming.hpp"
+#include "timer/arming.hpp"
 
-#include "alarm_clock.hpp"
-#include "shutdown_request.hpp"
-#include "str_to_int.hpp"
+#include "timer/alarm_clock.hpp"
+#include "timer/shutdown_request.hpp"
+#include "timer/str_to_int.hpp"
 
 namespace tumblin {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shutdown_timer.hpp"
+#include "timer/shutdown_timer.hpp"
 
-#include "shutdown_request.hpp"
+#include "timer/shutdown_request.hpp"
 
 #include <utility>
 

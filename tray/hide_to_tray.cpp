@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "hide_to_tray.hpp"
+#include "tray/hide_to_tray.hpp"
 
-#include "sway_window_focus.hpp"
-#include "wayland_session.hpp"
+#include "platform/linux/wayland_session.hpp"
+#include "tray/sway_window_focus.hpp"
 
 #include <QApplication>
 #include <QCoreApplication>

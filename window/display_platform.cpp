@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "display_platform.hpp"
+#include "window/display_platform.hpp"
 
-#include "wayland_session.hpp"
+#include "platform/linux/wayland_session.hpp"
 
 #include <QtGlobal>
 

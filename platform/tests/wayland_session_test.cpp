@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "wayland_session.hpp"
+#include "platform/linux/wayland_session.hpp"
 
 #include <gtest/gtest.h>
 
