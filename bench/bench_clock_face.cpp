@@ -4,11 +4,11 @@
 // whole face; and, for scale, Qt's fixed cost of any synchronous paint. Runs on Qt's offscreen
 // platform, so it needs no display.
 
-#include "clock_face.hpp"
-#include "clock_panel.hpp"
-#include "fake_shutdown_request.hpp"
-#include "shutdown_request.hpp"
-#include "shutdown_timer.hpp"
+#include "tests/support/fake_shutdown_request.hpp"
+#include "timer/clock_face.hpp"
+#include "timer/shutdown_request.hpp"
+#include "timer/shutdown_timer.hpp"
+#include "window/clock_panel.hpp"
 
 #include <QApplication>
 #include <QStyleFactory>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "shutdown_request.hpp"
+#include "timer/shutdown_request.hpp"
 
 #include <chrono>
 #include <memory>

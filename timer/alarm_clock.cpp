@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "alarm_clock.hpp"
+#include "timer/alarm_clock.hpp"
 
-#include "convert_error.hpp"
+#include "timer/convert_error.hpp"
 
 #include <utility>
 

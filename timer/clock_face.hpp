@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "time_of_day.hpp"
+#include "timer/time_of_day.hpp"
 
 #include <chrono>
 

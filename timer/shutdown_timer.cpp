@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shutdown_timer.hpp"
+#include "timer/shutdown_timer.hpp"
 
-#include "shutdown_request.hpp"
-#include "str_to_int.hpp"
+#include "timer/shutdown_request.hpp"
+#include "timer/str_to_int.hpp"
 
 #include <utility>
 

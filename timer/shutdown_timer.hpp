@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "alarm_clock.hpp"
-#include "clock_face.hpp"
+#include "timer/alarm_clock.hpp"
+#include "timer/clock_face.hpp"
 
 #include <string>
 #include <string_view>

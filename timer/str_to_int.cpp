@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "str_to_int.hpp"
+#include "timer/str_to_int.hpp"
 
-#include "convert_error.hpp"
+#include "timer/convert_error.hpp"
 
 #include <string>
 

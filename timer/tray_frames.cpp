@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tray_frames.hpp"
+#include "timer/tray_frames.hpp"
 
-#include "tray_surface.xpm"
+#include "resources/tray_surface.xpm"
 
 #include <charconv>
 #include <map>

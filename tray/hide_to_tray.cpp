@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "hide_to_tray.hpp"
+#include "tray/hide_to_tray.hpp"
 
-#include "sway_window_focus.hpp"
+#include "platform/linux/wayland_session.hpp"
+#include "tray/sway_window_focus.hpp"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -52,7 +53,7 @@ HideToTray::Minimise HideToTray::platformMinimise() {
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
         return Minimise::UnseenButUnexposed;
     }
-    return qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? Minimise::Reported : Minimise::Unseen;
+    return isWaylandSession() ? Minimise::Unseen : Minimise::Reported;
 }
 
 namespace {

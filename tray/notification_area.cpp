@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "notification_area.hpp"
+#include "tray/notification_area.hpp"
 
-#include "prepared_picture_icon.hpp"
-#include "session_bus_gate.hpp"
-#include "status_notifier_item.hpp"
-#include "xembed_tray_icon.hpp"
+#include "tray/prepared_picture_icon.hpp"
+#include "tray/session_bus_gate.hpp"
+#include "tray/status_notifier_item.hpp"
+#include "tray/xembed_tray_icon.hpp"
 
 #include <QDBusConnection>
 #include <QGuiApplication>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "prepared_picture_icon.hpp"
+#include "tray/prepared_picture_icon.hpp"
 
 #include <QPainter>
 #include <algorithm>

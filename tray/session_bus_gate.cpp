@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "session_bus_gate.hpp"
+#include "tray/session_bus_gate.hpp"
 
 namespace tumblin {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "status_notifier_item.hpp"
+#include "tray/status_notifier_item.hpp"
 
 #include "status_notifier_item_adaptor.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "status_notifier_pixmap.hpp"
+#include "tray/status_notifier_pixmap.hpp"
 
 #include <QDBusConnection>
 #include <QDBusContext>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "status_notifier_pixmap.hpp"
+#include "tray/status_notifier_pixmap.hpp"
 
 #include <QDBusArgument>
 #include <QDBusMetaType>

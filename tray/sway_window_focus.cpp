@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "sway_window_focus.hpp"
+#include "tray/sway_window_focus.hpp"
 
 #include <QByteArray>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "tray_animation.hpp"
+#include "timer/tray_animation.hpp"
 
 #include <atomic>
 #include <chrono>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tray_icon.hpp"
+#include "tray/tray_icon.hpp"
 
-#include "hide_to_tray.hpp"
-#include "notification_area.hpp"
-#include "tray_pictures.hpp"
+#include "tray/hide_to_tray.hpp"
+#include "tray/notification_area.hpp"
+#include "tray/tray_pictures.hpp"
 
 #include <QApplication>
 #include <QWidget>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "xembed_tray_icon.hpp"
+#include "tray/xembed_tray_icon.hpp"
 
-#include "xcb_images.hpp"
+#include "x11/xcb_images.hpp"
 
 #include <QByteArray>
 #include <QCoreApplication>

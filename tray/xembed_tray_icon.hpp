@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "tray_animation.hpp"
-#include "tray_frame_pump.hpp"
+#include "timer/tray_animation.hpp"
+#include "tray/tray_frame_pump.hpp"
 
 #include <QAbstractNativeEventFilter>
 #include <QImage>

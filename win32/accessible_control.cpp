@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "accessible_control.hpp"
+#include "win32/accessible_control.hpp"
 
 // After windows.h, which they need.
 #include <oleacc.h>

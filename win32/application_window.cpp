@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "application_window.hpp"
+#include "win32/application_window.hpp"
 
-#include "error_text.hpp"
-#include "windows_text.hpp"
+#include "platform/windows/windows_text.hpp"
+#include "timer/error_text.hpp"
 
 namespace tumblin::win32 {
 

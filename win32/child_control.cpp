@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "child_control.hpp"
+#include "win32/child_control.hpp"
 
 namespace tumblin::win32 {
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "clock_panel.hpp"
+#include "win32/clock_panel.hpp"
 
-#include "child_control.hpp"
-#include "shutdown_timer.hpp"
-#include "windows_text.hpp"
+#include "platform/windows/windows_text.hpp"
+#include "timer/shutdown_timer.hpp"
+#include "win32/child_control.hpp"
 
 #include <oleacc.h>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "accessible_control.hpp"
-#include "clock_face.hpp"
+#include "timer/clock_face.hpp"
+#include "win32/accessible_control.hpp"
 
 #include <array>
 #include <string>

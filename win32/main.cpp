@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tumblin.exe: the shutdown timer's Windows program.
 
-#include "application_window.hpp"
-#include "launch_show_state.hpp"
-#include "local_time.hpp"
-#include "main_window.hpp"
-#include "shutdown_timer.hpp"
-#include "system_shutdown.hpp"
-#include "time_separator.hpp"
-#include "windows_application_title.hpp"
+#include "platform/launch_show_state.hpp"
+#include "platform/local_time.hpp"
+#include "platform/system_shutdown.hpp"
+#include "platform/time_separator.hpp"
+#include "platform/windows/windows_application_title.hpp"
+#include "timer/shutdown_timer.hpp"
+#include "win32/application_window.hpp"
+#include "win32/main_window.hpp"
 
 #include <windows.h>
 

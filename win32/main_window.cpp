@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "main_window.hpp"
+#include "win32/main_window.hpp"
 
-#include "application_window.hpp"
-#include "clock_panel.hpp"
-#include "convert_error.hpp"
-#include "power_switch.hpp"
-#include "shutdown_timer.hpp"
-#include "tray_icon.hpp"
-#include "windows_text.hpp"
+#include "platform/windows/windows_text.hpp"
+#include "timer/convert_error.hpp"
+#include "timer/shutdown_timer.hpp"
+#include "win32/application_window.hpp"
+#include "win32/clock_panel.hpp"
+#include "win32/power_switch.hpp"
+#include "win32/tray_icon.hpp"
 
 #include <algorithm>
 #include <string>

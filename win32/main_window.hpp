@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "launch_show_state.hpp"
+#include "platform/launch_show_state.hpp"
 
 #include <array>
 #include <memory>

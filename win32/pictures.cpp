@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "pictures.hpp"
+#include "win32/pictures.hpp"
 
 #include <vector>
 

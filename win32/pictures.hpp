@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "tray_frames.hpp"
+#include "timer/tray_frames.hpp"
 
 #include <windows.h>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "power_switch.hpp"
+#include "win32/power_switch.hpp"
 
-#include "child_control.hpp"
-#include "glyph_off.xpm"
-#include "glyph_on.xpm"
+#include "resources/glyph_off.xpm"
+#include "resources/glyph_on.xpm"
+#include "win32/child_control.hpp"
 
 #include <oleacc.h>
 

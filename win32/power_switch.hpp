@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "accessible_control.hpp"
-#include "pictures.hpp"
+#include "win32/accessible_control.hpp"
+#include "win32/pictures.hpp"
 
 #include <functional>
 #include <string>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tray_icon.hpp"
+#include "win32/tray_icon.hpp"
 
-#include "application_window.hpp"
-#include "pictures.hpp"
-#include "tray_frames.hpp"
+#include "timer/tray_frames.hpp"
+#include "win32/application_window.hpp"
+#include "win32/pictures.hpp"
 
 #include <shellapi.h>
 #include <vector>

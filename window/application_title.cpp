@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "application_title.hpp"
+#include "window/application_title.hpp"
 
 namespace tumblin {
 

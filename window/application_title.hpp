@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "application_title_rule.hpp"
+#include "timer/application_title_rule.hpp"
 
 #include <QLocale>
 #include <QString>

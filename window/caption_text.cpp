@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "caption_text.hpp"
+#include "window/caption_text.hpp"
 
-#include "fonts.hpp"
+#include "window/fonts.hpp"
 
 #include <QFontMetrics>
 #include <QPainter>

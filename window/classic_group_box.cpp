@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "classic_group_box.hpp"
+#include "window/classic_group_box.hpp"
 
-#include "caption_text.hpp"
+#include "window/caption_text.hpp"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "classic_look.hpp"
+#include "window/classic_look.hpp"
 
-#include "fonts.hpp"
+#include "window/fonts.hpp"
 
 #include <QApplication>
 #include <QFont>

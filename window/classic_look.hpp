@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "fonts.hpp"
+#include "window/fonts.hpp"
 
 namespace tumblin {
 

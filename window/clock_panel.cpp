@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "clock_panel.hpp"
+#include "window/clock_panel.hpp"
 
-#include "clock_face.hpp"
-#include "clock_panel_accessible.hpp"
-#include "native_clock_cells.hpp"
-#include "shutdown_timer.hpp"
+#include "timer/clock_face.hpp"
+#include "timer/shutdown_timer.hpp"
+#include "window/clock_panel_accessible.hpp"
+#include "window/native_clock_cells.hpp"
 
 #include <QAccessible>
 #include <QEvent>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "clock_panel_accessible.hpp"
+#include "window/clock_panel_accessible.hpp"
 
-#include "clock_panel.hpp"
+#include "window/clock_panel.hpp"
 
 namespace tumblin {
 

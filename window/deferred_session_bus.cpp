@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "deferred_session_bus.hpp"
+#include "window/deferred_session_bus.hpp"
 
-#include "session_bus_gate.hpp"
-#include "session_bus_probe.hpp"
+#include "platform/linux/session_bus_probe.hpp"
+#include "tray/session_bus_gate.hpp"
 
 #include <QAccessible>
 #include <QDBusConnection>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "display_connection.hpp"
+#include "window/display_connection.hpp"
 
 #include <QByteArray>
 #include <QtGlobal>

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "display_platform.hpp"
+#include "window/display_platform.hpp"
+
+#include "platform/linux/wayland_session.hpp"
 
 #include <QtGlobal>
 
@@ -29,12 +31,10 @@ std::optional<QByteArray> chosenDisplayPlatform(const EnvironmentLookup& environ
     if (nonEmpty(environment("QT_QPA_PLATFORM"))) {
         return std::nullopt;
     }
-    // A session's programs learn of a Wayland compositor from WAYLAND_DISPLAY; a login manager
-    // that starts a Wayland session also says so in XDG_SESSION_TYPE (the compositor's socket
-    // then has its default name).
-    const bool waylandSession = nonEmpty(environment("WAYLAND_DISPLAY")) ||
-                                environment("XDG_SESSION_TYPE") == QByteArrayLiteral("wayland");
-    if (!waylandSession) {
+    const std::optional<QByteArray> waylandDisplay = environment("WAYLAND_DISPLAY");
+    const std::optional<QByteArray> sessionType = environment("XDG_SESSION_TYPE");
+    if (!isWaylandSession(waylandDisplay.has_value() ? waylandDisplay->constData() : nullptr,
+                          sessionType.has_value() ? sessionType->constData() : nullptr)) {
         return std::nullopt;
     }
     if (nonEmpty(environment("DISPLAY"))) {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "display_reach.hpp"
+#include "window/display_reach.hpp"
 
 #include <QStringList>
 #include <QtGlobal>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "error_box.hpp"
+#include "window/error_box.hpp"
 
-#include "error_text.hpp"
+#include "timer/error_text.hpp"
 
 #include <QApplication>
 #include <QEvent>

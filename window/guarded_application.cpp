@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "guarded_application.hpp"
+#include "window/guarded_application.hpp"
 
-#include "convert_error.hpp"
-#include "error_box.hpp"
-#include "main_icon.xpm"
+#include "resources/main_icon.xpm"
+#include "timer/convert_error.hpp"
+#include "window/error_box.hpp"
 
 #include <QIcon>
 #include <QPixmap>

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "main_window.hpp"
+#include "window/main_window.hpp"
 
-#include "fonts.hpp"
-#include "guarded_application.hpp"
-#include "main_window_accessible.hpp"
-#include "shutdown_timer.hpp"
-#include "tray_icon.hpp"
+#include "timer/shutdown_timer.hpp"
+#include "tray/tray_icon.hpp"
 #include "ui_main_window.h"
+#include "window/fonts.hpp"
+#include "window/guarded_application.hpp"
+#include "window/main_window_accessible.hpp"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

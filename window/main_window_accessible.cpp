@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "main_window_accessible.hpp"
+#include "window/main_window_accessible.hpp"
 
-#include "main_window.hpp"
+#include "window/main_window.hpp"
 
 namespace tumblin {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "native_clock_cells.hpp"
+#include "window/native_clock_cells.hpp"
 
-#include "xcb_images.hpp"
+#include "x11/xcb_images.hpp"
 
 #include <QBackingStore>
 #include <QEvent>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "power_switch.hpp"
+#include "window/power_switch.hpp"
 
-#include "glyph_off.xpm"
-#include "glyph_on.xpm"
-#include "power_switch_accessible.hpp"
+#include "resources/glyph_off.xpm"
+#include "resources/glyph_on.xpm"
+#include "window/power_switch_accessible.hpp"
 
 #include <QAccessible>
 #include <QBitmap>

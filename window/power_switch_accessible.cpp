@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "power_switch_accessible.hpp"
+#include "window/power_switch_accessible.hpp"
 
-#include "power_switch.hpp"
-#include "toggle_button_role.hpp"
+#include "window/power_switch.hpp"
+#include "window/toggle_button_role.hpp"
 
 namespace tumblin {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "session_manager_connection.hpp"
+#include "window/session_manager_connection.hpp"
 
 #include <X11/ICE/ICElib.h>
 #include <csignal>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "time_field.hpp"
+#include "window/time_field.hpp"
 
 #include <QFocusEvent>
 #include <limits>

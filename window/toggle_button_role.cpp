@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "toggle_button_role.hpp"
+#include "window/toggle_button_role.hpp"
 
 #include <QCoreApplication>
 #include <QtGui/private/qguiapplication_p.h>

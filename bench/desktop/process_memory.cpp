@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "process_memory.hpp"
+#include "bench/desktop/process_memory.hpp"
 
 #include <filesystem>
 #include <fstream>

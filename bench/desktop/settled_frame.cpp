@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "settled_frame.hpp"
+#include "bench/desktop/settled_frame.hpp"
 
 #include <algorithm>
 

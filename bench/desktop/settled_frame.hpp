@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "frame.hpp"
+#include "bench/desktop/frame.hpp"
 
 #include <chrono>
 #include <cstddef>

@@ -16,10 +16,10 @@
 //
 // PROGRAM is started without any argument: the probe has no way to pass one. Run as root, the
 // probe starts it as nobody, without capabilities.
-#include "process_memory.hpp"
-#include "settled_frame.hpp"
-#include "unprivileged_launch.hpp"
-#include "window_watch.hpp"
+#include "bench/desktop/process_memory.hpp"
+#include "bench/desktop/settled_frame.hpp"
+#include "bench/desktop/unprivileged_launch.hpp"
+#include "bench/desktop/window_watch.hpp"
 
 #include <X11/Xlib.h>
 #include <cerrno>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "unprivileged_launch.hpp"
+#include "bench/desktop/unprivileged_launch.hpp"
 
 #include <atomic>
 #include <cerrno>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "window_watch.hpp"
+#include "bench/desktop/window_watch.hpp"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "periodic_timers.hpp"
+#include "bench/steps/periodic_timers.hpp"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>

@@ -11,17 +11,17 @@
 //
 // The window is the real one, shown on the current platform (the virtual display in bench/run),
 // with the program's style and fonts. Prints one JSON object: what was counted, or why not.
-#include "classic_look.hpp"
-#include "display_connection.hpp"
-#include "fake_shutdown_request.hpp"
-#include "main_icon.xpm"
-#include "main_window.hpp"
-#include "main_window_parts.hpp"
-#include "periodic_timers.hpp"
-#include "shutdown_request.hpp"
-#include "shutdown_timer.hpp"
-#include "time_separator.hpp"
-#include "xembed_tray_icon.hpp"
+#include "bench/steps/periodic_timers.hpp"
+#include "platform/time_separator.hpp"
+#include "resources/main_icon.xpm"
+#include "tests/support/fake_shutdown_request.hpp"
+#include "tests/support/main_window_parts.hpp"
+#include "timer/shutdown_request.hpp"
+#include "timer/shutdown_timer.hpp"
+#include "tray/xembed_tray_icon.hpp"
+#include "window/classic_look.hpp"
+#include "window/display_connection.hpp"
+#include "window/main_window.hpp"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "dbus_client.hpp"
+#include "platform/linux/dbus_client.hpp"
 
 #include <algorithm>
 #include <cerrno>

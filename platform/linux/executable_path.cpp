@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "executable_path.hpp"
+#include "platform/executable_path.hpp"
 
 #include <unistd.h>
 #include <vector>

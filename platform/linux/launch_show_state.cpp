@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "launch_show_state.hpp"
+#include "platform/launch_show_state.hpp"
 
 namespace tumblin {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "local_time.hpp"
+#include "platform/local_time.hpp"
 
 #include <ctime>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "dbus_client.hpp"
+#include "platform/linux/dbus_client.hpp"
 
 #include <string>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "power_off_report.hpp"
+#include "platform/linux/power_off_report.hpp"
 
 #include <algorithm>
 #include <cerrno>

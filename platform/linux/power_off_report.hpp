@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "login_manager_power_off.hpp"
+#include "platform/linux/login_manager_power_off.hpp"
 
 #include <cstddef>
 #include <string>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "power_off_sequence.hpp"
+#include "platform/linux/power_off_sequence.hpp"
 
-#include "power_off_report.hpp"
+#include "platform/linux/power_off_report.hpp"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "dbus_client.hpp"
-#include "login_manager_power_off.hpp"
-#include "system_shutdown.hpp"
+#include "platform/linux/dbus_client.hpp"
+#include "platform/linux/login_manager_power_off.hpp"
+#include "platform/system_shutdown.hpp"
 
 #include <functional>
 #include <optional>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "session_bus_probe.hpp"
+#include "platform/linux/session_bus_probe.hpp"
 
 #include <memory>
 #include <utility>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "session_manager_power_off.hpp"
+#include "platform/linux/session_manager_power_off.hpp"
 
 #include <algorithm>
 #include <array>

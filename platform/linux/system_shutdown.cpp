@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "system_shutdown.hpp"
+#include "platform/system_shutdown.hpp"
 
-#include "login_manager_power_off.hpp"
-#include "power_off_report.hpp"
-#include "power_off_sequence.hpp"
-#include "session_manager_power_off.hpp"
+#include "platform/linux/login_manager_power_off.hpp"
+#include "platform/linux/power_off_report.hpp"
+#include "platform/linux/power_off_sequence.hpp"
+#include "platform/linux/session_manager_power_off.hpp"
 
 #include <string>
 #include <system_error>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "time_format_separator.hpp"
+#include "platform/linux/time_format_separator.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "time_separator.hpp"
+#include "platform/time_separator.hpp"
 
-#include "time_format_separator.hpp"
+#include "platform/linux/time_format_separator.hpp"
 
 #include <clocale>
 #include <iconv.h>

@@ -2,8 +2,8 @@
 // Which buses the power-off request reaches from the standard variables: an empty variable is
 // taken as unset, as libdbus and every other D-Bus client take it. Only addresses are read
 // here; nothing connects.
-#include "dbus_client.hpp"
-#include "scoped_environment.hpp"
+#include "platform/linux/dbus_client.hpp"
+#include "platform/tests/scoped_environment.hpp"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The deadline-bound D-Bus client against a private dbus-daemon (DBUS_SYSTEM_BUS_ADDRESS, set by
 // tests/private_bus.sh) and against sockets that misbehave as a broken bus would.
-#include "dbus_client.hpp"
-#include "system_bus_guard.hpp"
-#include "unix_listener.hpp"
+#include "platform/linux/dbus_client.hpp"
+#include "platform/tests/unix_listener.hpp"
+#include "tests/support/system_bus_guard.hpp"
 
 #include <chrono>
 #include <cstdio>

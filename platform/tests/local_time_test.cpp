@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "local_time.hpp"
-#include "scoped_environment.hpp"
+#include "platform/local_time.hpp"
+#include "platform/tests/scoped_environment.hpp"
 
 #include <ctime>
 #include <filesystem>

@@ -2,12 +2,12 @@
 // The power-off request against a fake login manager on a private bus. Run each test function
 // in a process of its own (ctest does, through tests/private_bus.sh, which also provides the
 // bus): a request still waiting for its answer lives as long as the process.
-#include "bus_connections.hpp"
-#include "fake_service.hpp"
-#include "standard_error_capture.hpp"
-#include "system_bus_guard.hpp"
-#include "system_shutdown.hpp"
-#include "unix_listener.hpp"
+#include "platform/system_shutdown.hpp"
+#include "platform/tests/bus_connections.hpp"
+#include "platform/tests/fake_service.hpp"
+#include "platform/tests/standard_error_capture.hpp"
+#include "platform/tests/unix_listener.hpp"
+#include "tests/support/system_bus_guard.hpp"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

@@ -4,11 +4,11 @@
 // manager and the fake login manager on one private bus that is both the session and the
 // system bus (tests/private_bus.sh run --session). Each test function runs in a process of its
 // own, since what the request writes to standard error is read back from this process's.
-#include "bus_connections.hpp"
-#include "fake_service.hpp"
-#include "standard_error_capture.hpp"
-#include "system_bus_guard.hpp"
-#include "system_shutdown.hpp"
+#include "platform/system_shutdown.hpp"
+#include "platform/tests/bus_connections.hpp"
+#include "platform/tests/fake_service.hpp"
+#include "platform/tests/standard_error_capture.hpp"
+#include "tests/support/system_bus_guard.hpp"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

@@ -2,7 +2,7 @@
 // What a report line makes of the text a peer sent: every character that could act on a
 // terminal is shown as an escape, and a message of any size is cut to a line that fits one
 // write.
-#include "power_off_report.hpp"
+#include "platform/linux/power_off_report.hpp"
 
 #include <climits>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // The order of a power-off request's steps and the deadlines each gets, on a fake clock with
 // fake session and login managers: which answer of the session manager ends the request, which
 // hands it to the login manager, and what is reported.
-#include "power_off_sequence.hpp"
+#include "platform/linux/power_off_sequence.hpp"
 
 #include <gtest/gtest.h>
 #include <optional>

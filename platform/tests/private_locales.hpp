@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "scoped_environment.hpp"
+#include "platform/tests/scoped_environment.hpp"
 
 #include <cstdlib>
 #include <fcntl.h>

@@ -2,9 +2,9 @@
 // The session bus's probe against a private session bus (DBUS_SESSION_BUS_ADDRESS, set by
 // tests/private_bus.sh run --session) with Debian's own accessibility launcher on it, and against
 // a socket that holds its callers as a stopped bus daemon does.
-#include "session_bus_probe.hpp"
-#include "system_bus_guard.hpp"
-#include "unix_listener.hpp"
+#include "platform/linux/session_bus_probe.hpp"
+#include "platform/tests/unix_listener.hpp"
+#include "tests/support/system_bus_guard.hpp"
 
 #include <chrono>
 #include <csignal>

@@ -3,10 +3,10 @@
 // (tests/fake_session_manager) impersonating each desktop on a private bus. Run through
 // tests/private_bus.sh run --session, which makes one private bus both the session and the
 // system bus.
-#include "fake_service.hpp"
-#include "session_manager_power_off.hpp"
-#include "system_bus_guard.hpp"
-#include "unix_listener.hpp"
+#include "platform/linux/session_manager_power_off.hpp"
+#include "platform/tests/fake_service.hpp"
+#include "platform/tests/unix_listener.hpp"
+#include "tests/support/system_bus_guard.hpp"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "private_locales.hpp"
-#include "scoped_environment.hpp"
-#include "time_format_separator.hpp"
-#include "time_separator.hpp"
+#include "platform/linux/time_format_separator.hpp"
+#include "platform/tests/private_locales.hpp"
+#include "platform/tests/scoped_environment.hpp"
+#include "platform/time_separator.hpp"
 
 #include <clocale>
 #include <fstream>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "executable_path.hpp"
+#include "platform/executable_path.hpp"
 
-#include "windows_executable_path.hpp"
-#include "windows_text.hpp"
+#include "platform/windows/windows_executable_path.hpp"
+#include "platform/windows/windows_text.hpp"
 
 #include <windows.h>
 

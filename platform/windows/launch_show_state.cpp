@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "launch_show_state.hpp"
+#include "platform/launch_show_state.hpp"
 
-#include "windows_show_state.hpp"
+#include "platform/windows/windows_show_state.hpp"
 
 #include <windows.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "system_shutdown.hpp"
+#include "platform/system_shutdown.hpp"
 
 #include <windows.h>
 

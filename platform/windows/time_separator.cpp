@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "time_separator.hpp"
+#include "platform/time_separator.hpp"
 
-#include "windows_text.hpp"
+#include "platform/windows/windows_text.hpp"
 
 #include <windows.h>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "windows_application_title.hpp"
+#include "platform/windows/windows_application_title.hpp"
 
-#include "application_title_rule.hpp"
-#include "windows_executable_path.hpp"
+#include "platform/windows/windows_executable_path.hpp"
+#include "timer/application_title_rule.hpp"
 
 #include <algorithm>
 #include <climits>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "windows_text.hpp"
+#include "platform/windows/windows_text.hpp"
 
 #include <climits>
 #include <windows.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "main_icon.xpm"
+#include "resources/main_icon.xpm"
 
 #include <QImage>
 #include <QTest>

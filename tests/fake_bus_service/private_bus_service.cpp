@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "private_bus_service.hpp"
+#include "tests/fake_bus_service/private_bus_service.hpp"
 
-#include "system_bus_guard.hpp"
+#include "tests/support/system_bus_guard.hpp"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>

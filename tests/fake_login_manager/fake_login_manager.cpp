@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "fake_login_manager.hpp"
+#include "tests/fake_login_manager/fake_login_manager.hpp"
 
-#include "private_bus_service.hpp"
+#include "tests/fake_bus_service/private_bus_service.hpp"
 
 #include <QDBusArgument>
 #include <QDBusConnection>

@@ -32,8 +32,8 @@
 // machine's own system bus (only unix sockets other than the system bus socket are accepted),
 // or for a usage error; 1 when the log cannot be opened, the bus cannot be reached or the name
 // is already owned; 0 when the bus goes away.
-#include "fake_login_manager.hpp"
-#include "private_bus_service.hpp"
+#include "tests/fake_bus_service/private_bus_service.hpp"
+#include "tests/fake_login_manager/fake_login_manager.hpp"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

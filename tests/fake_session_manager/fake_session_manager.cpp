@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "fake_session_manager.hpp"
+#include "tests/fake_session_manager/fake_session_manager.hpp"
 
-#include "private_bus_service.hpp"
+#include "tests/fake_bus_service/private_bus_service.hpp"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

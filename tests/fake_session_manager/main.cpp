@@ -41,8 +41,8 @@
 // Exit status: 2 with a message when DBUS_SESSION_BUS_ADDRESS is unset or may lead to the
 // machine's own system bus, or for a usage error; 1 when the log cannot be opened, the bus
 // cannot be reached or a name is owned already; 0 when the bus goes away.
-#include "fake_session_manager.hpp"
-#include "private_bus_service.hpp"
+#include "tests/fake_bus_service/private_bus_service.hpp"
+#include "tests/fake_session_manager/fake_session_manager.hpp"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 // A small window for the desktop harness's own test: titled "harness probe", its client area
 // 300 x 200 at (100, 50). A left click retitles it "harness probe clicked"; started with
 // "--shutdown" it makes the program's power-off request once its window shows.
-#include "system_shutdown.hpp"
+#include "platform/system_shutdown.hpp"
 
 #include <cstring>
 #include <windows.h>

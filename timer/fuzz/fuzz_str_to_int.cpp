@@ -4,8 +4,8 @@
 // whose value is then worked out on digit strings of any length. Any difference in the value, in
 // accepting or rejecting, or in the message aborts.
 
-#include "convert_error.hpp"
-#include "str_to_int.hpp"
+#include "timer/convert_error.hpp"
+#include "timer/str_to_int.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "alarm_clock.hpp"
-#include "fake_clock.hpp"
-#include "ticking.hpp"
+#include "timer/alarm_clock.hpp"
+#include "timer/tests/fake_clock.hpp"
+#include "timer/tests/ticking.hpp"
 
 #include <gtest/gtest.h>
 #include <ostream>

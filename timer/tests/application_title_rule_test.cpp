@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "application_title_rule.hpp"
+#include "timer/application_title_rule.hpp"
 
 #include <gtest/gtest.h>
 #include <string>

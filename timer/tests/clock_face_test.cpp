@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "clock_face.hpp"
+#include "timer/clock_face.hpp"
 
 #include <gtest/gtest.h>
 #include <ostream>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "error_text.hpp"
+#include "timer/error_text.hpp"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "alarm_clock.hpp"
-#include "time_of_day.hpp"
+#include "timer/alarm_clock.hpp"
+#include "timer/time_of_day.hpp"
 
 #include <cstdint>
 #include <ostream>

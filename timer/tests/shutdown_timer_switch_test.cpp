@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "alarm_clock.hpp"
-#include "convert_error.hpp"
-#include "fake_clock.hpp"
-#include "fake_shutdown_request.hpp"
-#include "shutdown_timer.hpp"
-#include "ticking.hpp"
+#include "tests/support/fake_shutdown_request.hpp"
+#include "timer/alarm_clock.hpp"
+#include "timer/convert_error.hpp"
+#include "timer/shutdown_timer.hpp"
+#include "timer/tests/fake_clock.hpp"
+#include "timer/tests/ticking.hpp"
 
 #include <gtest/gtest.h>
 #include <optional>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "convert_error.hpp"
-#include "fake_clock.hpp"
-#include "fake_shutdown_request.hpp"
-#include "shutdown_timer.hpp"
+#include "tests/support/fake_shutdown_request.hpp"
+#include "timer/convert_error.hpp"
+#include "timer/shutdown_timer.hpp"
+#include "timer/tests/fake_clock.hpp"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "convert_error.hpp"
-#include "str_to_int.hpp"
+#include "timer/convert_error.hpp"
+#include "timer/str_to_int.hpp"
 
 #include <cstdint>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "alarm_clock.hpp"
-#include "clock_face.hpp"
-#include "fake_clock.hpp"
+#include "timer/alarm_clock.hpp"
+#include "timer/clock_face.hpp"
+#include "timer/tests/fake_clock.hpp"
 
 #include <cstdint>
 #include <functional>

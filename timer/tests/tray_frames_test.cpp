@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tray_animation.hpp"
-#include "tray_frames.hpp"
+#include "timer/tray_animation.hpp"
+#include "timer/tray_frames.hpp"
 
 #include <gtest/gtest.h>
 #include <stdexcept>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "hide_to_tray.hpp"
+#include "tray/hide_to_tray.hpp"
 
 #include <QApplication>
 #include <QLineEdit>

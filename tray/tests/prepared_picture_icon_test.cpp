@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "prepared_picture_icon.hpp"
-#include "tray_pictures.hpp"
+#include "tray/prepared_picture_icon.hpp"
+#include "tray/tray_pictures.hpp"
 
 #include <QGuiApplication>
 #include <QImage>

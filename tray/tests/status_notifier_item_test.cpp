@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The icon as a StatusNotifierItem, read over a private session bus as a host reads it, and its
 // registration with a stand-in watcher that comes, goes and comes back.
-#include "status_notifier_item.hpp"
-#include "status_notifier_pixmap.hpp"
-#include "tray_pictures.hpp"
+#include "tray/status_notifier_item.hpp"
+#include "tray/status_notifier_pixmap.hpp"
+#include "tray/tray_pictures.hpp"
 
 #include <QDBusArgument>
 #include <QDBusConnection>

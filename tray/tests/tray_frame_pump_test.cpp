@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tray_frame_pump.hpp"
+#include "tray/tray_frame_pump.hpp"
 
 #include <QTest>
 #include <chrono>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "main_icon.xpm"
-#include "tray_icon.hpp"
-#include "tray_pictures.hpp"
+#include "resources/main_icon.xpm"
+#include "tray/tray_icon.hpp"
+#include "tray/tray_pictures.hpp"
 
 #include <QApplication>
 #include <QPixmap>

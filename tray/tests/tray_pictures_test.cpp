@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tray_pictures.hpp"
+#include "tray/tray_pictures.hpp"
 
 #include <QTest>
 #include <map>

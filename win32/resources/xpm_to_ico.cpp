@@ -5,7 +5,7 @@
 //   xpm_to_ico PICTURE.xpm ICON.ico
 // Every opaque colour of the picture must be one of the palette's; a transparent pixel becomes
 // black under a set mask bit, which leaves the screen as it is.
-#include "tray_frames.hpp"
+#include "timer/tray_frames.hpp"
 
 #include <array>
 #include <cstdint>

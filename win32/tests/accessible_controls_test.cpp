@@ -4,10 +4,10 @@
 // client reads them, and through a WinEvent hook as a client listens. Runs in a Wine desktop:
 // the controls need real windows.
 
-#include "clock_panel.hpp"
-#include "fake_shutdown_request.hpp"
-#include "power_switch.hpp"
-#include "shutdown_timer.hpp"
+#include "tests/support/fake_shutdown_request.hpp"
+#include "timer/shutdown_timer.hpp"
+#include "win32/clock_panel.hpp"
+#include "win32/power_switch.hpp"
 
 #include <gtest/gtest.h>
 #include <oleacc.h>

@@ -2,10 +2,10 @@
 // The clock panel's drawing: what each tick of the shutdown timer changes on the screen, read
 // back from the panel's pixels. Runs in a Wine desktop: the panel needs a real window.
 
-#include "clock_panel.hpp"
-#include "fake_shutdown_request.hpp"
-#include "pictures.hpp"
-#include "shutdown_timer.hpp"
+#include "tests/support/fake_shutdown_request.hpp"
+#include "timer/shutdown_timer.hpp"
+#include "win32/clock_panel.hpp"
+#include "win32/pictures.hpp"
 
 #include <gtest/gtest.h>
 #include <set>

@@ -3,9 +3,9 @@
 // Shell_NotifyIconA, the tray host lookup and the shell's version; and the hiding and showing it
 // does through the application window. Runs in a Wine desktop: the icon needs real windows.
 
-#include "application_window.hpp"
-#include "tray_frames.hpp"
-#include "tray_icon.hpp"
+#include "timer/tray_frames.hpp"
+#include "win32/application_window.hpp"
+#include "win32/tray_icon.hpp"
 
 #include <cstring>
 #include <gtest/gtest.h>

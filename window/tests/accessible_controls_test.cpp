@@ -3,15 +3,15 @@
 // interfaces, as its AT-SPI bridge reads them. Runs on the offscreen platform, which has no
 // accessibility bridge: no client listens here.
 
-#include "clock_panel.hpp"
-#include "fake_shutdown_request.hpp"
-#include "local_time.hpp"
-#include "main_window.hpp"
-#include "main_window_parts.hpp"
-#include "power_switch.hpp"
-#include "shutdown_request.hpp"
-#include "shutdown_timer.hpp"
-#include "time_separator.hpp"
+#include "platform/local_time.hpp"
+#include "platform/time_separator.hpp"
+#include "tests/support/fake_shutdown_request.hpp"
+#include "tests/support/main_window_parts.hpp"
+#include "timer/shutdown_request.hpp"
+#include "timer/shutdown_timer.hpp"
+#include "window/clock_panel.hpp"
+#include "window/main_window.hpp"
+#include "window/power_switch.hpp"
 
 #include <QAccessible>
 #include <QGroupBox>

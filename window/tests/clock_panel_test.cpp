@@ -4,12 +4,12 @@
 // the X server's copy), so a check sees what was really drawn there, not a fresh rendering of the
 // widget. On X11 a tick draws its cells without a repaint, straight to the server.
 
-#include "clock_face.hpp"
-#include "clock_panel.hpp"
-#include "fake_shutdown_request.hpp"
-#include "paint_recorder.hpp"
-#include "shutdown_request.hpp"
-#include "shutdown_timer.hpp"
+#include "tests/support/fake_shutdown_request.hpp"
+#include "tests/support/paint_recorder.hpp"
+#include "timer/clock_face.hpp"
+#include "timer/shutdown_request.hpp"
+#include "timer/shutdown_timer.hpp"
+#include "window/clock_panel.hpp"
 
 #include <QApplication>
 #include <QBackingStore>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "display_platform.hpp"
+#include "window/display_platform.hpp"
 
 #include <gtest/gtest.h>
 #include <map>

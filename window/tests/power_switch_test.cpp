@@ -2,8 +2,8 @@
 // The power switch as the user meets it: what it shows, pixel by pixel, and how it answers the
 // mouse and the keyboard. Runs on the offscreen platform.
 
-#include "paint_recorder.hpp"
-#include "power_switch.hpp"
+#include "tests/support/paint_recorder.hpp"
+#include "window/power_switch.hpp"
 
 #include <QApplication>
 #include <QGroupBox>

@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window on a screen scaled by one and a half (QT_SCALE_FACTOR, set by the test's
 // registration), as on a 144 DPI desktop.
-#include "classic_look.hpp"
-#include "fake_shutdown_request.hpp"
-#include "fonts.hpp"
-#include "guarded_application.hpp"
-#include "local_time.hpp"
-#include "main_window.hpp"
-#include "main_window_parts.hpp"
-#include "shutdown_request.hpp"
-#include "shutdown_timer.hpp"
-#include "time_separator.hpp"
+#include "platform/local_time.hpp"
+#include "platform/time_separator.hpp"
+#include "tests/support/fake_shutdown_request.hpp"
+#include "tests/support/main_window_parts.hpp"
+#include "timer/shutdown_request.hpp"
+#include "timer/shutdown_timer.hpp"
+#include "window/classic_look.hpp"
+#include "window/fonts.hpp"
+#include "window/guarded_application.hpp"
+#include "window/main_window.hpp"
 
 #include <QFontInfo>
 #include <QTest>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Started by the services' tests as a program of its own, under the name and with the start-up
 // information each test chooses: prints what the services read at its start.
-#include "executable_path.hpp"
-#include "launch_show_state.hpp"
-#include "windows_application_title.hpp"
-#include "windows_text.hpp"
+#include "platform/executable_path.hpp"
+#include "platform/launch_show_state.hpp"
+#include "platform/windows/windows_application_title.hpp"
+#include "platform/windows/windows_text.hpp"
 
 #include <cstdio>
 

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows services under Wine. The program runs from a scratch folder of its own
 // (tests/wine/scratch_run.sh) with the stand-in shutdown.exe and the service probe beside it.
-#include "launch_show_state.hpp"
-#include "local_time.hpp"
-#include "system_shutdown.hpp"
-#include "time_separator.hpp"
-#include "windows_application_title.hpp"
-#include "windows_text.hpp"
+#include "platform/launch_show_state.hpp"
+#include "platform/local_time.hpp"
+#include "platform/system_shutdown.hpp"
+#include "platform/time_separator.hpp"
+#include "platform/windows/windows_application_title.hpp"
+#include "platform/windows/windows_text.hpp"
 
 #include <cstdlib>
 #include <fstream>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The resources as a Windows program sees them in its own executable: this test program is
 // linked with them as tumblin.exe is.
-#include "main_icon.xpm"
-#include "tray_frames.hpp"
+#include "resources/main_icon.xpm"
+#include "timer/tray_frames.hpp"
 
 #include <array>
 #include <cstdint>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "classic_group_box.hpp"
-#include "clock_panel.hpp"
-#include "power_switch.hpp"
-#include "time_field.hpp"
+#include "window/classic_group_box.hpp"
+#include "window/clock_panel.hpp"
+#include "window/power_switch.hpp"
+#include "window/time_field.hpp"
 
 #include <QLabel>
 #include <QWidget>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "xcb_images.hpp"
+#include "x11/xcb_images.hpp"
 
 #include <QSysInfo>
 #include <xcb/xcb.h>

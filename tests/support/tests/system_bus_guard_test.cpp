@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "system_bus_guard.hpp"
+#include "tests/support/system_bus_guard.hpp"
 
 #include <gtest/gtest.h>
 #include <ostream>
