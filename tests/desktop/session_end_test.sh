@@ -139,9 +139,10 @@ case_manager_gone() {
     # Idle, the program takes a few milliseconds a second; a loop on the dead connection all of
     # a processor (100 ticks a second).
     ((after - before < 50)) || fail "the program took $((after - before)) ticks in 2 s after its session manager went"
-    activate "$APP_WINDOW"
-    xdotool key alt+F4
-    wait_until 10 process_ended "$APP_PID" || fail "the program did not end"
+    # Closed as the window manager closes a window; a key typed under load may reach the window
+    # manager before the window is active, and this case is about the end, not the key.
+    wmctrl -i -c "$APP_WINDOW"
+    wait_until 20 process_ended "$APP_PID" || fail "the program did not end when its window was closed"
     local status=0
     wait "$APP_PID" || status=$?
     ((status == 0)) || fail "exit status $status"

@@ -70,9 +70,12 @@ wine_desktop_start() {
     trap wine_desktop_stop EXIT
     # The run's template prefix (no crash dialog, no Wine shutdown command), and a copy of it of
     # our own whose files are linked, not copied: Wine replaces the files it changes (the
-    # registry) rather than writing into them, and the registry files are our own anyway.
+    # registry) rather than writing into them, and the registry files are our own anyway. Where
+    # the scratch folder is on another file system than the build (a /tmp of its own), the files
+    # are copied.
     wine_template_ready "$TUMBLIN_WINE_PREFIX"
-    cp -al "$TUMBLIN_WINE_PREFIX" "$SCRATCH/prefix"
+    cp -al "$TUMBLIN_WINE_PREFIX" "$SCRATCH/prefix" 2>/dev/null ||
+        { rm -rf "$SCRATCH/prefix" && cp -a "$TUMBLIN_WINE_PREFIX" "$SCRATCH/prefix"; }
     rm -f "$SCRATCH/prefix"/*.reg "$SCRATCH/prefix/.tumblin-template"
     cp "$TUMBLIN_WINE_PREFIX"/*.reg "$SCRATCH/prefix/"
     export WINEPREFIX="$SCRATCH/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="$wine_overrides"
