@@ -103,9 +103,7 @@ TEST(ProgramWindowTest, AWindowTheSystemDestroysLeavesTheObjectBehindIt) {
     EXPECT_EQ(listener.lines(1), (std::vector<std::string>{"end of the test\n"}));
 }
 
-TEST(ProgramWindowTest, ARegistrationOrCreationTheSystemRefusesIsAWindowErrorThatSaysSo) {
-    // No class name may be longer than 255 characters.
-    const std::wstring tooLong(300, L'x');
+TEST(ProgramWindowTest, ACreationTheSystemRefusesIsAWindowErrorThatSaysSo) {
     struct Row {
         const char* name;
         const wchar_t* className;
@@ -114,8 +112,6 @@ TEST(ProgramWindowTest, ARegistrationOrCreationTheSystemRefusesIsAWindowErrorTha
         std::string expected;
     };
     for (const Row& row : {
-             Row{"class name too long", tooLong.c_str(), TestWindow::Refusal::None, WS_POPUP,
-                 "the window class " + std::string(300, 'x') + " could not be registered: error "},
              Row{"refused on WM_NCCREATE", kTestClass, TestWindow::Refusal::OnNcCreate, WS_POPUP,
                  "the window of the class ProgramWindowTest could not be created: error "},
              Row{"refused on WM_CREATE", kTestClass, TestWindow::Refusal::OnCreate, WS_POPUP,
@@ -134,6 +130,38 @@ TEST(ProgramWindowTest, ARegistrationOrCreationTheSystemRefusesIsAWindowErrorTha
         }
         EXPECT_FALSE(classRegistered(kTestClass)) << "left registered";
     }
+}
+
+TEST(ProgramWindowTest, ARegistrationTheSystemRefusesIsAWindowErrorThatSaysSo) {
+    // Every class name takes an atom: with the atom table full, no new class can be registered.
+    std::vector<std::wstring> fillers;
+    for (int i = 0; i < 20000; ++i) {
+        std::wstring name = L"AtomFiller" + std::to_wstring(i);
+        WNDCLASSEXW filler{};
+        filler.cbSize = sizeof(filler);
+        filler.lpfnWndProc = &DefWindowProcW;
+        filler.hInstance = GetModuleHandleW(nullptr);
+        filler.lpszClassName = name.c_str();
+        if (RegisterClassExW(&filler) == 0) {
+            break;
+        }
+        fillers.push_back(std::move(name));
+    }
+    ASSERT_LT(fillers.size(), 20000U) << "the atom table did not fill";
+    try {
+        const TestWindow window;
+        ADD_FAILURE() << "created";
+    } catch (const WindowError& error) {
+        const std::string expected =
+            "the window class ProgramWindowTest could not be registered: error ";
+        EXPECT_EQ(std::string(error.what()).substr(0, expected.size()), expected) << error.what();
+    }
+    for (const std::wstring& name : fillers) {
+        UnregisterClassW(name.c_str(), GetModuleHandleW(nullptr));
+    }
+    // With room again, the class registers.
+    const TestWindow window;
+    EXPECT_NE(window.handle(), nullptr);
 }
 
 // Fails the creation of each window of one class, as a computer-based-training hook may, and
@@ -175,8 +203,16 @@ TEST(ProgramWindowTest, AWindowThatCannotBeMadeAtStartIsAnErrorBoxAndStatusOne) 
     const std::wstring title(reinterpret_cast<const wchar_t*>(applicationTitle().c_str()));
     // From the first window of the program to the last made at its start, a system control
     // among them.
-    for (const wchar_t* failed : {L"TumblinApplication", L"TumblinMainWindow", L"Edit",
-                                  L"TumblinPowerSwitch", L"TumblinTrayIcon"}) {
+    struct Row {
+        // The class as the system names it, and as the program does.
+        const wchar_t* failed;
+        const wchar_t* named;
+    };
+    for (const auto& [failed, named] :
+         {Row{L"TumblinApplication", L"TumblinApplication"},
+          Row{L"TumblinMainWindow", L"TumblinMainWindow"}, Row{L"Edit", L"EDIT"},
+          Row{L"TumblinPowerSwitch", L"TumblinPowerSwitch"},
+          Row{L"TumblinTrayIcon", L"TumblinTrayIcon"}}) {
         const std::string name = utf16ToUtf8(reinterpret_cast<const char16_t*>(failed));
         SCOPED_TRACE(name);
         StartFault::failedClass = failed;
@@ -203,7 +239,7 @@ TEST(ProgramWindowTest, AWindowThatCannotBeMadeAtStartIsAnErrorBoxAndStatusOne) 
         ASSERT_EQ(StartFault::boxes, 1);
         EXPECT_EQ(StartFault::boxTexts.front(), title) << "the caption";
         const std::wstring expected = L"The program could not start: the window of the class " +
-                                      std::wstring(failed) + L" could not be created: error ";
+                                      std::wstring(named) + L" could not be created: error ";
         bool said = false;
         for (const std::wstring& text : StartFault::boxTexts) {
             said = said || text.starts_with(expected);
