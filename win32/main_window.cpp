@@ -169,8 +169,6 @@ MainWindow::MainWindow(HINSTANCE instance, ApplicationWindow& application, Shutd
                       kDesignedPosition.y + outer.bottom - outer.top},
             .parent = application_.handle()});
     createControls(instance);
-    application_.setMainWindow(handle());
-    application_.setSettingsChanged([this] { clockPanel_->settingsChanged(); });
     trayIcon_ = std::make_unique<TrayIcon>(instance, application_);
 
     // Single-shot, armed again once each tick has finished.
@@ -178,6 +176,9 @@ MainWindow::MainWindow(HINSTANCE instance, ApplicationWindow& application, Shutd
         throw WindowError("the clock's timer could not be started: " +
                           systemErrorText(GetLastError()));
     }
+    // Last: a start that failed above leaves the application window knowing nothing of this.
+    application_.setMainWindow(handle());
+    application_.setSettingsChanged([this] { clockPanel_->settingsChanged(); });
 }
 
 MainWindow::~MainWindow() {

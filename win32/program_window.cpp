@@ -14,6 +14,11 @@ std::string utf8(const wchar_t* text) {
 } // namespace
 
 std::string systemErrorText(DWORD code) {
+    // A window procedure or a hook that refuses a creation sets no code, and the system's text
+    // for 0 ("completed successfully") would read as nonsense.
+    if (code == 0) {
+        return "the system gave no reason";
+    }
     wchar_t* text = nullptr;
     const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,

@@ -70,7 +70,7 @@ private:
     const wchar_t* className_ = nullptr;
 };
 
-// The system's text for error `code`, with the code itself.
+// The system's text for error `code`, with the code itself; 0 is no reason given.
 [[nodiscard]] std::string systemErrorText(DWORD code);
 
 // A failure the program goes on after, as a line in the debug output, where a debugger or a

@@ -113,9 +113,9 @@ TEST(ProgramWindowTest, ACreationTheSystemRefusesIsAWindowErrorThatSaysSo) {
     };
     for (const Row& row : {
              Row{"refused on WM_NCCREATE", kTestClass, TestWindow::Refusal::OnNcCreate, WS_POPUP,
-                 "the window of the class ProgramWindowTest could not be created: error "},
+                 "the window of the class ProgramWindowTest could not be created: "},
              Row{"refused on WM_CREATE", kTestClass, TestWindow::Refusal::OnCreate, WS_POPUP,
-                 "the window of the class ProgramWindowTest could not be created: error "},
+                 "the window of the class ProgramWindowTest could not be created: "},
              // A child needs a parent.
              Row{"child without a parent", kTestClass, TestWindow::Refusal::None, WS_CHILD,
                  "the window of the class ProgramWindowTest could not be created: error 1406"},
@@ -239,7 +239,7 @@ TEST(ProgramWindowTest, AWindowThatCannotBeMadeAtStartIsAnErrorBoxAndStatusOne) 
         ASSERT_EQ(StartFault::boxes, 1);
         EXPECT_EQ(StartFault::boxTexts.front(), title) << "the caption";
         const std::wstring expected = L"The program could not start: the window of the class " +
-                                      std::wstring(named) + L" could not be created: error ";
+                                      std::wstring(named) + L" could not be created: ";
         bool said = false;
         for (const std::wstring& text : StartFault::boxTexts) {
             said = said || text.starts_with(expected);
