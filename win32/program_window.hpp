@@ -50,6 +50,7 @@ protected:
     // must see the window go calls destroy() in its destructor.
     virtual ~ProgramWindow();
 
+    // `windowClass.name` must last as long as the object, which unregisters the class by it.
     void create(HINSTANCE instance, const WindowClass& windowClass,
                 const WindowPlacement& placement);
     // A control of the program's own inside `parent` at `place`: an arrow cursor, no
