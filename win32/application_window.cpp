@@ -12,30 +12,22 @@ constexpr wchar_t kClassName[] = L"TumblinApplication";
 
 ApplicationWindow::ApplicationWindow(HINSTANCE instance, std::u16string title, HICON mainIcon)
     : title_(std::move(title)), mainIcon_(mainIcon) {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = &ApplicationWindow::procedure;
-    windowClass.hInstance = instance;
-    windowClass.hIcon = mainIcon_;
-    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
-    windowClass.lpszClassName = kClassName;
-    RegisterClassExW(&windowClass);
     // A caption and a minimise box make it a window that the taskbar lists and that minimises;
     // its size of nothing, at the screen's centre, leaves nothing of it to see.
-    window_ = CreateWindowExW(0, kClassName, reinterpret_cast<const wchar_t*>(title_.c_str()),
-                              WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
-                              GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2,
-                              0, 0, nullptr, nullptr, instance, this);
-    SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(mainIcon_));
-}
-
-ApplicationWindow::~ApplicationWindow() {
-    DestroyWindow(window_);
+    const POINT centre{GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2};
+    create(instance,
+           {.name = kClassName,
+            .icon = mainIcon_,
+            .cursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512))},
+           {.text = reinterpret_cast<const wchar_t*>(title_.c_str()),
+            .style = WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+            .place = {centre.x, centre.y, centre.x, centre.y}});
+    SendMessageW(handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(mainIcon_));
 }
 
 void ApplicationWindow::minimise() {
     if (!minimised()) {
-        ShowWindow(window_, SW_MINIMIZE);
+        ShowWindow(handle(), SW_MINIMIZE);
     }
     // Windows hides the windows that a minimised window owns; Wine leaves them, so we do it.
     if (mainWindow_ != nullptr) {
@@ -45,7 +37,7 @@ void ApplicationWindow::minimise() {
 
 void ApplicationWindow::restore() {
     if (minimised()) {
-        ShowWindow(window_, SW_RESTORE);
+        ShowWindow(handle(), SW_RESTORE);
     }
     if (mainWindow_ != nullptr) {
         ShowWindow(mainWindow_, SW_SHOW);
@@ -64,7 +56,7 @@ void ApplicationWindow::showError(std::string_view utf8Message) {
     // In UTF-16, so that the caption and a field's text in the message keep every character,
     // whatever the system's code page holds.
     const std::u16string text = utf8ToUtf16(completedErrorText(utf8Message));
-    MessageBoxW(window_, reinterpret_cast<const wchar_t*>(text.c_str()),
+    MessageBoxW(handle(), reinterpret_cast<const wchar_t*>(text.c_str()),
                 reinterpret_cast<const wchar_t*>(title_.c_str()), MB_OK | MB_ICONERROR);
     if (mainWasEnabled) {
         EnableWindow(mainWindow_, TRUE);
@@ -77,21 +69,7 @@ void ApplicationWindow::showError(std::string_view utf8Message) {
     }
 }
 
-LRESULT CALLBACK ApplicationWindow::procedure(HWND window, UINT message, WPARAM wParam,
-                                              LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(window, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* self = reinterpret_cast<ApplicationWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (self == nullptr || self->window_ == nullptr) {
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
-    return self->handle(message, wParam, lParam);
-}
-
-LRESULT ApplicationWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT ApplicationWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     if (hook_ && hook_(message, wParam, lParam)) {
         return 0;
     }
@@ -141,7 +119,7 @@ LRESULT ApplicationWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     default:
         break;
     }
-    return DefWindowProcW(window_, message, wParam, lParam);
+    return ProgramWindow::handleMessage(message, wParam, lParam);
 }
 
 } // namespace tumblin::win32

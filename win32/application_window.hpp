@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "win32/program_window.hpp"
+
 #include <functional>
 #include <string>
 #include <windows.h>
@@ -11,18 +13,17 @@ namespace tumblin::win32 {
 // and so carries the program's one taskbar entry (its text the application title, its icon the
 // main icon). Minimising it minimises the whole program: the main window is hidden while it is
 // minimised. It also shows the error box, owned by it.
-class ApplicationWindow {
+class ApplicationWindow : public ProgramWindow {
 public:
     // Sees each message of the application window before the window's own handling; returns
     // true when it has handled the message fully.
     using Hook = std::function<bool(UINT message, WPARAM wParam, LPARAM lParam)>;
 
     ApplicationWindow(HINSTANCE instance, std::u16string title, HICON mainIcon);
-    ~ApplicationWindow();
+    ~ApplicationWindow() override = default;
     ApplicationWindow(const ApplicationWindow&) = delete;
     ApplicationWindow& operator=(const ApplicationWindow&) = delete;
 
-    [[nodiscard]] HWND handle() const { return window_; }
     [[nodiscard]] HICON mainIcon() const { return mainIcon_; }
 
     void setMainWindow(HWND mainWindow) { mainWindow_ = mainWindow; }
@@ -32,7 +33,7 @@ public:
         settingsChanged_ = std::move(settingsChanged);
     }
 
-    [[nodiscard]] bool minimised() const { return IsIconic(window_) != FALSE; }
+    [[nodiscard]] bool minimised() const { return IsIconic(handle()) != FALSE; }
     // Minimise and restore the whole program: the main window goes and comes back with it.
     void minimise();
     void restore();
@@ -43,10 +44,8 @@ public:
     void showError(std::string_view utf8Message);
 
 private:
-    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
-    HWND window_ = nullptr;
     HWND mainWindow_ = nullptr;
     std::u16string title_;
     HICON mainIcon_;

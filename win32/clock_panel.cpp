@@ -3,7 +3,6 @@
 
 #include "platform/windows/windows_text.hpp"
 #include "timer/shutdown_timer.hpp"
-#include "win32/child_control.hpp"
 
 #include <oleacc.h>
 
@@ -32,8 +31,7 @@ ClockPanel::ClockPanel(HINSTANCE instance, HWND parent, RECT place, HFONT font,
                        ShutdownTimer& timer)
     : font_(font), timer_(timer), accessible_([this] { return describe(); }) {
     readSeparator();
-    window_ =
-        createChildControl(instance, parent, kClassName, &ClockPanel::procedure, 0, place, this);
+    createChildControl(instance, kClassName, parent, 0, place);
 }
 
 void ClockPanel::readSeparator() {
@@ -47,7 +45,7 @@ void ClockPanel::readSeparator() {
 void ClockPanel::settingsChanged() {
     readSeparator();
     laidOut_ = false;
-    InvalidateRect(window_, nullptr, FALSE);
+    InvalidateRect(handle(), nullptr, FALSE);
 }
 
 std::wstring ClockPanel::hourAndMinute() const {
@@ -79,8 +77,8 @@ void ClockPanel::announceMinute() {
     announcedMinute_ = shown.minute;
     // The first time shown is no change a reader was told of.
     if (!first) {
-        accessible_.nameChanged(window_);
-        accessible_.valueChanged(window_);
+        accessible_.nameChanged(handle());
+        accessible_.valueChanged(handle());
     }
 }
 
@@ -109,7 +107,7 @@ void ClockPanel::layOutCells(HDC dc) {
     // in the area inside the two frames.
     GetTextExtentPoint32W(dc, L"8", 1, &cellSize_);
     RECT client;
-    GetClientRect(window_, &client);
+    GetClientRect(handle(), &client);
     const int innerLeft = client.left + 2;
     const int innerTop = client.top + 2;
     const int innerRight = client.right - 2;
@@ -121,7 +119,7 @@ void ClockPanel::layOutCells(HDC dc) {
 
 void ClockPanel::drawFrames(HDC dc) const {
     RECT client;
-    GetClientRect(window_, &client);
+    GetClientRect(handle(), &client);
     FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
     // Outer frame sunken, inner frame raised.
     frame(dc, client, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
@@ -156,10 +154,10 @@ void ClockPanel::paint() {
     const ShownTime before = timer_.shownTime();
     timer_.showTimeNow();
     if (!(timer_.shownTime() == before)) {
-        InvalidateRect(window_, nullptr, FALSE);
+        InvalidateRect(handle(), nullptr, FALSE);
     }
     PAINTSTRUCT paintStruct;
-    const HDC dc = BeginPaint(window_, &paintStruct);
+    const HDC dc = BeginPaint(handle(), &paintStruct);
     if (!laidOut_) {
         const HGDIOBJ oldFont = SelectObject(dc, font_);
         layOutCells(dc);
@@ -167,7 +165,7 @@ void ClockPanel::paint() {
     }
     drawFrames(dc);
     drawCells(dc, 0, kClockCellCount - 1);
-    EndPaint(window_, &paintStruct);
+    EndPaint(handle(), &paintStruct);
     announceMinute();
 }
 
@@ -177,49 +175,39 @@ void ClockPanel::redraw(FaceRedraw redraw) {
     }
     if (redraw == FaceRedraw::AllCells || !laidOut_) {
         // The full paint takes the time itself, at once.
-        RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        RedrawWindow(handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
         return;
     }
-    const HDC dc = GetDC(window_);
+    const HDC dc = GetDC(handle());
     if (redraw == FaceRedraw::MinuteCells || redraw == FaceRedraw::MinuteAndSecondCells) {
         drawCells(dc, kFirstMinuteCell, kFirstMinuteCell + 1);
     }
     if (redraw == FaceRedraw::SecondCells || redraw == FaceRedraw::MinuteAndSecondCells) {
         drawCells(dc, kFirstSecondCell, kFirstSecondCell + 1);
     }
-    ReleaseDC(window_, dc);
+    ReleaseDC(handle(), dc);
     if (redraw != FaceRedraw::SecondCells) {
         announceMinute();
     }
 }
 
-LRESULT CALLBACK ClockPanel::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(window, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* self = reinterpret_cast<ClockPanel*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (self != nullptr) {
-        switch (message) {
-        case WM_PAINT:
-            self->window_ = window;
-            self->paint();
-            return 0;
-        case WM_ERASEBKGND:
-            // The paint fills the background itself.
-            return 1;
-        case WM_GETOBJECT:
-            if (const LRESULT object = self->accessible_.answer(window, wParam, lParam);
-                object != 0) {
-                return object;
-            }
-            break;
-        default:
-            break;
+LRESULT ClockPanel::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_PAINT:
+        paint();
+        return 0;
+    case WM_ERASEBKGND:
+        // The paint fills the background itself.
+        return 1;
+    case WM_GETOBJECT:
+        if (const LRESULT object = accessible_.answer(handle(), wParam, lParam); object != 0) {
+            return object;
         }
+        break;
+    default:
+        break;
     }
-    return DefWindowProcW(window, message, wParam, lParam);
+    return ProgramWindow::handleMessage(message, wParam, lParam);
 }
 
 } // namespace tumblin::win32

@@ -3,6 +3,7 @@
 
 #include "timer/clock_face.hpp"
 #include "win32/accessible_control.hpp"
+#include "win32/program_window.hpp"
 
 #include <array>
 #include <string>
@@ -22,12 +23,10 @@ namespace tumblin::win32 {
 // To a screen reader (Microsoft Active Accessibility) it is a static text whose name and value
 // are the time it shows, to the minute; a listening reader is told of each new minute, and of
 // no second.
-class ClockPanel {
+class ClockPanel : public ProgramWindow {
 public:
     // `font` and `timer` must outlive the panel.
     ClockPanel(HINSTANCE instance, HWND parent, RECT place, HFONT font, ShutdownTimer& timer);
-
-    [[nodiscard]] HWND handle() const { return window_; }
 
     void redraw(FaceRedraw redraw);
 
@@ -35,7 +34,7 @@ public:
     void settingsChanged();
 
 private:
-    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void paint();
     void layOutCells(HDC dc);
     void drawFrames(HDC dc) const;
@@ -47,7 +46,6 @@ private:
     // Tells a listening reader when the face shows another hour or minute than it last told.
     void announceMinute();
 
-    HWND window_ = nullptr;
     HFONT font_;
     ShutdownTimer& timer_;
     std::u16string separator_;

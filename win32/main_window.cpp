@@ -147,16 +147,6 @@ MainWindow::MainWindow(HINSTANCE instance, ApplicationWindow& application, Shutd
     switchGroupFont_ = createFont(scaled(-16), true, DEFAULT_CHARSET, FF_SWISS, L"MS Sans Serif");
     clockFont_ = createFont(scaled(-29), true, RUSSIAN_CHARSET, FF_ROMAN, L"Times New Roman");
 
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = &MainWindow::procedure;
-    windowClass.hInstance = instance;
-    windowClass.hIcon = application_.mainIcon();
-    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
-    windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    windowClass.lpszClassName = kClassName;
-    RegisterClassExW(&windowClass);
-
     // The client area is the bounding rectangle of the controls, which start at its corner.
     for (int row = 0; row < static_cast<int>(std::size(kLayout)); ++row) {
         const RECT place = placeOf(row);
@@ -166,23 +156,33 @@ MainWindow::MainWindow(HINSTANCE instance, ApplicationWindow& application, Shutd
     RECT outer{0, 0, clientSize_.cx, clientSize_.cy};
     AdjustWindowRectEx(&outer, kStyle, FALSE, 0);
     // Owned by the application window: no taskbar entry of its own.
-    window_ =
-        CreateWindowExW(0, kClassName, L"Тумблин", kStyle, kDesignedPosition.x, kDesignedPosition.y,
-                        outer.right - outer.left, outer.bottom - outer.top, application_.handle(),
-                        nullptr, instance, this);
+    create(instance,
+           {.name = kClassName,
+            .icon = application_.mainIcon(),
+            .cursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)),
+            .background = GetSysColorBrush(COLOR_BTNFACE)},
+           {.text = L"Тумблин",
+            .style = kStyle,
+            .place = {kDesignedPosition.x, kDesignedPosition.y,
+                      kDesignedPosition.x + outer.right - outer.left,
+                      kDesignedPosition.y + outer.bottom - outer.top},
+            .parent = application_.handle()});
     createControls(instance);
-    application_.setMainWindow(window_);
-    application_.setSettingsChanged([this] { clockPanel_->settingsChanged(); });
     trayIcon_ = std::make_unique<TrayIcon>(instance, application_);
 
     // Single-shot, armed again once each tick has finished.
-    SetTimer(window_, kTickTimer, static_cast<UINT>(kTickInterval.count()), nullptr);
+    if (SetTimer(handle(), kTickTimer, static_cast<UINT>(kTickInterval.count()), nullptr) == 0) {
+        throw WindowError("the clock's timer could not be started: " +
+                          systemErrorText(GetLastError()));
+    }
+    // Last: a start that failed above leaves the application window knowing nothing of this.
+    application_.setMainWindow(handle());
+    application_.setSettingsChanged([this] { clockPanel_->settingsChanged(); });
 }
 
 MainWindow::~MainWindow() {
-    if (IsWindow(window_) != FALSE) {
-        DestroyWindow(window_);
-    }
+    // Its own handling sees it go: the tray icon goes with it.
+    destroy();
     application_.setSettingsChanged({});
     application_.setMainWindow(nullptr);
     DeleteObject(windowFont_);
@@ -191,7 +191,7 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::createControls(HINSTANCE instance) {
-    const HDC dc = GetDC(window_);
+    const HDC dc = GetDC(handle());
     for (int row = 0; row < static_cast<int>(std::size(kLayout)); ++row) {
         const Control& control = kLayout[row];
         const RECT place = placeOf(row);
@@ -201,10 +201,16 @@ void MainWindow::createControls(HINSTANCE instance) {
         HWND created = nullptr;
         const auto createChild = [&](const wchar_t* className, DWORD style, DWORD extendedStyle,
                                      const wchar_t* text) {
-            return CreateWindowExW(extendedStyle, className, text,
-                                   WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style, place.left,
-                                   place.top, place.right - place.left, place.bottom - place.top,
-                                   window_, nullptr, instance, nullptr);
+            const HWND child = CreateWindowExW(
+                extendedStyle, className, text, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style,
+                place.left, place.top, place.right - place.left, place.bottom - place.top, handle(),
+                nullptr, instance, nullptr);
+            if (child == nullptr) {
+                const std::u16string name(reinterpret_cast<const char16_t*>(className));
+                throw WindowError("the window of the class " + utf16ToUtf8(name) +
+                                  " could not be created: " + systemErrorText(GetLastError()));
+            }
+            return child;
         };
         switch (control.kind) {
         case Kind::GroupBox: {
@@ -239,13 +245,13 @@ void MainWindow::createControls(HINSTANCE instance) {
             (control.id == Id::HoursField ? hoursField_ : minutesField_) = created;
             break;
         case Kind::PowerSwitch:
-            powerSwitch_ = std::make_unique<PowerSwitch>(instance, window_, place,
+            powerSwitch_ = std::make_unique<PowerSwitch>(instance, handle(), place,
                                                          [this](bool on) { switchToggled(on); });
             powerSwitch_->setAccessibleName(textOf(switchGroup_));
             created = powerSwitch_->handle();
             break;
         case Kind::ClockPanel:
-            clockPanel_ = std::make_unique<ClockPanel>(instance, window_, place, font, timer_);
+            clockPanel_ = std::make_unique<ClockPanel>(instance, handle(), place, font, timer_);
             created = clockPanel_->handle();
             break;
         }
@@ -253,7 +259,7 @@ void MainWindow::createControls(HINSTANCE instance) {
         // New children go below their siblings; the layout wants each above those before it.
         SetWindowPos(created, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
-    ReleaseDC(window_, dc);
+    ReleaseDC(handle(), dc);
     tabStops_ = {hoursField_, minutesField_, powerSwitch_->handle()};
 }
 
@@ -277,14 +283,14 @@ void MainWindow::show(LaunchShowState state) {
         ShowWindow(application_.handle(), SW_SHOWMINNOACTIVE);
         return;
     case LaunchShowState::maximised:
-        ShowWindow(window_, SW_SHOWMAXIMIZED);
+        ShowWindow(handle(), SW_SHOWMAXIMIZED);
         break;
     case LaunchShowState::normal:
-        ShowWindow(window_, SW_SHOWNORMAL);
+        ShowWindow(handle(), SW_SHOWNORMAL);
         break;
     }
     ShowWindow(application_.handle(), SW_SHOWNA);
-    SetForegroundWindow(window_);
+    SetForegroundWindow(handle());
 }
 
 void MainWindow::focusTabStop(HWND control) {
@@ -297,7 +303,7 @@ void MainWindow::focusTabStop(HWND control) {
 
 bool MainWindow::preTranslate(const MSG& message) {
     if (message.message != WM_KEYDOWN || message.wParam != VK_TAB ||
-        (message.hwnd != window_ && IsChild(window_, message.hwnd) == FALSE)) {
+        (message.hwnd != handle() && IsChild(handle(), message.hwnd) == FALSE)) {
         return false;
     }
     // With Ctrl or Alt held, Tab does not move the focus.
@@ -350,28 +356,18 @@ LRESULT CALLBACK MainWindow::fieldProcedure(HWND window, UINT message, WPARAM wP
     return CallWindowProcW(self->fieldDefaultProcedure_, window, message, wParam, lParam);
 }
 
-LRESULT CALLBACK MainWindow::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(window, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (self == nullptr || message == WM_NCCREATE) {
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
-    self->window_ = window;
-    return self->handle(message, wParam, lParam);
-}
-
-LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_TIMER:
         if (wParam == kTickTimer) {
             // Two ticks are never closer than the interval: the next is armed after this one.
-            KillTimer(window_, kTickTimer);
+            KillTimer(handle(), kTickTimer);
             tick();
-            SetTimer(window_, kTickTimer, static_cast<UINT>(kTickInterval.count()), nullptr);
+            if (SetTimer(handle(), kTickTimer, static_cast<UINT>(kTickInterval.count()), nullptr) ==
+                0) {
+                reportToDebugOutput("the clock's timer could not be started again: " +
+                                    systemErrorText(GetLastError()));
+            }
             return 0;
         }
         break;
@@ -397,7 +393,7 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ACTIVATE:
         if (LOWORD(wParam) == WA_INACTIVE) {
             const HWND focus = GetFocus();
-            if (focus != nullptr && IsChild(window_, focus) != FALSE) {
+            if (focus != nullptr && IsChild(handle(), focus) != FALSE) {
                 lastFocus_ = focus;
             }
         } else if (lastFocus_ != nullptr) {
@@ -423,22 +419,22 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         return TRUE;
     case WM_ENDSESSION:
         if (wParam != FALSE) {
-            DestroyWindow(window_);
+            DestroyWindow(handle());
         }
         return 0;
     case WM_CLOSE:
-        DestroyWindow(window_);
+        DestroyWindow(handle());
         return 0;
     case WM_DESTROY:
         // The icon leaves the notification area with the window; the program ends.
-        KillTimer(window_, kTickTimer);
+        KillTimer(handle(), kTickTimer);
         trayIcon_.reset();
         PostQuitMessage(0);
         return 0;
     default:
         break;
     }
-    return DefWindowProcW(window_, message, wParam, lParam);
+    return ProgramWindow::handleMessage(message, wParam, lParam);
 }
 
 } // namespace tumblin::win32

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/launch_show_state.hpp"
+#include "win32/program_window.hpp"
 
 #include <array>
 #include <memory>
@@ -22,15 +23,13 @@ class TrayIcon;
 // clock panel and the power switch in a group box of its own, at a fixed client size of
 // 337 x 121 (at 96 DPI) at the screen position (192, 107). It runs the clock's tick and owns the
 // tray icon. Closing it by any means ends the program.
-class MainWindow {
+class MainWindow : public ProgramWindow {
 public:
     // `application` and `timer` must outlive the window.
     MainWindow(HINSTANCE instance, ApplicationWindow& application, ShutdownTimer& timer);
-    ~MainWindow();
+    ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
-
-    [[nodiscard]] HWND handle() const { return window_; }
 
     // Shows the window as the launcher asked.
     void show(LaunchShowState state);
@@ -40,9 +39,8 @@ public:
     bool preTranslate(const MSG& message);
 
 private:
-    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK fieldProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void createControls(HINSTANCE instance);
     void switchToggled(bool on);
     void tick();
@@ -54,7 +52,6 @@ private:
 
     ApplicationWindow& application_;
     ShutdownTimer& timer_;
-    HWND window_ = nullptr;
     // Created once, released with the window.
     HFONT windowFont_ = nullptr;
     HFONT switchGroupFont_ = nullptr;

@@ -3,7 +3,6 @@
 
 #include "resources/glyph_off.xpm"
 #include "resources/glyph_on.xpm"
-#include "win32/child_control.hpp"
 
 #include <oleacc.h>
 
@@ -33,9 +32,8 @@ PowerSwitch::PowerSwitch(HINSTANCE instance, HWND parent, RECT place,
     : toggled_(std::move(toggled)), pictureOff_(pixelsOfXpm(glyph_off)),
       pictureOn_(pixelsOfXpm(glyph_on)), canvas_(createPixelBitmap(kPictureWidth, kPictureHeight)),
       accessible_([this] { return describe(); },
-                  [this] { PostMessageW(window_, kPressMessage, 0, 0); }) {
-    window_ = createChildControl(instance, parent, kClassName, &PowerSwitch::procedure, WS_TABSTOP,
-                                 place, this);
+                  [this] { PostMessageW(handle(), kPressMessage, 0, 0); }) {
+    createChildControl(instance, kClassName, parent, WS_TABSTOP, place);
 }
 
 PowerSwitch::~PowerSwitch() {
@@ -53,7 +51,7 @@ unsigned PowerSwitch::encodeKey(WPARAM keyCode, bool shift, bool ctrl, bool alt)
 void PowerSwitch::setAccessibleName(std::wstring name) {
     if (name != accessibleName_) {
         accessibleName_ = std::move(name);
-        accessible_.nameChanged(window_);
+        accessible_.nameChanged(handle());
     }
 }
 
@@ -70,16 +68,16 @@ AccessibleDescription PowerSwitch::describe() const {
 
 void PowerSwitch::toggle() {
     on_ = !on_;
-    InvalidateRect(window_, nullptr, FALSE);
-    accessible_.stateChanged(window_);
+    InvalidateRect(handle(), nullptr, FALSE);
+    accessible_.stateChanged(handle());
     toggled_(on_);
 }
 
 void PowerSwitch::paint() {
     PAINTSTRUCT paintStruct;
-    const HDC dc = BeginPaint(window_, &paintStruct);
+    const HDC dc = BeginPaint(handle(), &paintStruct);
     RECT client;
-    GetClientRect(window_, &client);
+    GetClientRect(handle(), &client);
     FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
     const PixelPicture& picture = on_ ? pictureOn_ : pictureOff_;
     // The colour of the bottom-left pixel is transparent: the background shows there.
@@ -101,28 +99,14 @@ void PowerSwitch::paint() {
     BitBlt(dc, left, top, kPictureWidth, kPictureHeight, memory, 0, 0, SRCCOPY);
     SelectObject(memory, old);
     DeleteDC(memory);
-    if (GetFocus() == window_) {
+    if (GetFocus() == handle()) {
         const RECT focus{left, top, left + kPictureWidth, top + kPictureHeight};
         DrawFocusRect(dc, &focus);
     }
-    EndPaint(window_, &paintStruct);
+    EndPaint(handle(), &paintStruct);
 }
 
-LRESULT CALLBACK PowerSwitch::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(window, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* self = reinterpret_cast<PowerSwitch*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (self == nullptr || message == WM_NCCREATE) {
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
-    self->window_ = window;
-    return self->handle(message, wParam, lParam);
-}
-
-LRESULT PowerSwitch::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT PowerSwitch::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_PAINT:
         paint();
@@ -132,19 +116,19 @@ LRESULT PowerSwitch::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
         // The focus rectangle comes and goes.
-        InvalidateRect(window_, nullptr, FALSE);
+        InvalidateRect(handle(), nullptr, FALSE);
         return 0;
     case WM_LBUTTONDOWN:
         // Anywhere on the switch: it takes the focus and flips in the same press. The class has
         // no double clicks, so the second press of one is a press like the first.
-        SetFocus(window_);
+        SetFocus(handle());
         toggle();
         return 0;
     case kPressMessage:
         toggle();
         return 0;
     case WM_GETOBJECT:
-        if (const LRESULT object = accessible_.answer(window_, wParam, lParam); object != 0) {
+        if (const LRESULT object = accessible_.answer(handle(), wParam, lParam); object != 0) {
             return object;
         }
         break;
@@ -159,7 +143,7 @@ LRESULT PowerSwitch::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     default:
         break;
     }
-    return DefWindowProcW(window_, message, wParam, lParam);
+    return ProgramWindow::handleMessage(message, wParam, lParam);
 }
 
 } // namespace tumblin::win32

@@ -3,6 +3,7 @@
 
 #include "win32/accessible_control.hpp"
 #include "win32/pictures.hpp"
+#include "win32/program_window.hpp"
 
 #include <functional>
 #include <string>
@@ -17,14 +18,13 @@ namespace tumblin::win32 {
 //
 // To a screen reader (Microsoft Active Accessibility) it is a toggle button: a push button,
 // pressed while on, named by its owner, whose default action flips it as a click does.
-class PowerSwitch {
+class PowerSwitch : public ProgramWindow {
 public:
     PowerSwitch(HINSTANCE instance, HWND parent, RECT place, std::function<void(bool on)> toggled);
     ~PowerSwitch();
     PowerSwitch(const PowerSwitch&) = delete;
     PowerSwitch& operator=(const PowerSwitch&) = delete;
 
-    [[nodiscard]] HWND handle() const { return window_; }
     [[nodiscard]] bool on() const { return on_; }
 
     // The name a screen reader gives the switch (its group box's caption: what flipping it does
@@ -38,13 +38,11 @@ public:
     [[nodiscard]] static unsigned encodeKey(WPARAM keyCode, bool shift, bool ctrl, bool alt);
 
 private:
-    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void toggle();
     void paint();
     [[nodiscard]] AccessibleDescription describe() const;
 
-    HWND window_ = nullptr;
     std::function<void(bool)> toggled_;
     bool on_ = false;
     PixelPicture pictureOff_;

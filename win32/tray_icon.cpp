@@ -28,6 +28,21 @@ constexpr UINT kFlagsOnAdd = NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_INFO;
 constexpr UINT kFlagsOnChange = NIF_MESSAGE | NIF_ICON | NIF_TIP;
 static_assert(kFlagsOnAdd == 23 && kFlagsOnChange == 7);
 
+const char* nameOfMessage(DWORD message) {
+    switch (message) {
+    case NIM_ADD:
+        return "NIM_ADD";
+    case NIM_MODIFY:
+        return "NIM_MODIFY";
+    case NIM_DELETE:
+        return "NIM_DELETE";
+    case NIM_SETVERSION:
+        return "NIM_SETVERSION";
+    default:
+        return "message";
+    }
+}
+
 } // namespace
 
 TrayIcon::Shell TrayIcon::systemShell() {
@@ -62,19 +77,16 @@ TrayIcon::TrayIcon(HINSTANCE instance, ApplicationWindow& application, Shell she
     mainIconCopy_ = CopyIcon(application_.mainIcon());
     current_ = mainIconCopy_;
 
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = &TrayIcon::procedure;
-    windowClass.hInstance = instance;
-    windowClass.lpszClassName = kClassName;
-    RegisterClassExW(&windowClass);
-    window_ =
-        CreateWindowExW(0, kClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance, this);
+    create(instance, {.name = kClassName}, {.style = WS_POPUP});
 
+    // Before the icon is added: a failure here leaves no icon behind.
+    if (SetTimer(handle(), kAnimationTimer,
+                 static_cast<UINT>(TrayAnimation::kFrameInterval.count()), nullptr) == 0) {
+        throw WindowError("the tray icon's timer could not be started: " +
+                          systemErrorText(GetLastError()));
+    }
     host_ = shell_.findTrayHost();
     add();
-    SetTimer(window_, kAnimationTimer, static_cast<UINT>(TrayAnimation::kFrameInterval.count()),
-             nullptr);
     application_.setHook([this](UINT message, WPARAM wParam, LPARAM) {
         return seeApplicationMessage(message, wParam);
     });
@@ -82,9 +94,8 @@ TrayIcon::TrayIcon(HINSTANCE instance, ApplicationWindow& application, Shell she
 
 TrayIcon::~TrayIcon() {
     application_.setHook({});
-    KillTimer(window_, kAnimationTimer);
+    KillTimer(handle(), kAnimationTimer);
     remove();
-    DestroyWindow(window_);
     for (HICON picture : pictures_) {
         DestroyIcon(picture);
     }
@@ -105,7 +116,7 @@ bool TrayIcon::shellIsVersion5OrLater() {
 NOTIFYICONDATAA TrayIcon::recordFor(bool version5) const {
     NOTIFYICONDATAA record{};
     record.cbSize = version5 ? kRecordSizeVersion5 : kRecordSizeOlder;
-    record.hWnd = window_;
+    record.hWnd = handle();
     record.uID = kIconId;
     return record;
 }
@@ -118,9 +129,9 @@ void TrayIcon::add() {
     record.hIcon = current_;
     // The tip and the balloon texts stay empty.
     record.uVersion = NOTIFYICON_VERSION;
-    shell_.notifyIcon(NIM_ADD, &record);
+    notify(NIM_ADD, record);
     if (version5) {
-        shell_.notifyIcon(NIM_SETVERSION, &record);
+        notify(NIM_SETVERSION, record);
     }
 }
 
@@ -129,12 +140,24 @@ void TrayIcon::modify() {
     record.uFlags = kFlagsOnChange;
     record.uCallbackMessage = kCallbackMessage;
     record.hIcon = current_;
-    shell_.notifyIcon(NIM_MODIFY, &record);
+    notify(NIM_MODIFY, record);
 }
 
 void TrayIcon::remove() {
     NOTIFYICONDATAA record = recordFor(shellIsVersion5OrLater());
-    shell_.notifyIcon(NIM_DELETE, &record);
+    notify(NIM_DELETE, record);
+}
+
+void TrayIcon::notify(DWORD message, NOTIFYICONDATAA& record) {
+    if (shell_.notifyIcon(message, &record) != FALSE) {
+        shellFailing_ = false;
+        return;
+    }
+    if (!shellFailing_) {
+        shellFailing_ = true;
+        reportToDebugOutput(std::string("the notification area refused the icon's ") +
+                            nameOfMessage(message));
+    }
 }
 
 void TrayIcon::step() {
@@ -143,7 +166,10 @@ void TrayIcon::step() {
     const HWND host = shell_.findTrayHost();
     if (host != host_) {
         host_ = host;
-        remove();
+        // A new taskbar does not know the icon, and an old one may be gone: whether the
+        // removal succeeds tells nothing.
+        NOTIFYICONDATAA record = recordFor(shellIsVersion5OrLater());
+        shell_.notifyIcon(NIM_DELETE, &record);
         add();
     }
     modify();
@@ -160,28 +186,20 @@ bool TrayIcon::seeApplicationMessage(UINT message, WPARAM wParam) {
     return false;
 }
 
-LRESULT CALLBACK TrayIcon::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(window, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+LRESULT TrayIcon::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_TIMER && wParam == kAnimationTimer) {
+        step();
+        return 0;
     }
-    auto* self = reinterpret_cast<TrayIcon*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (self != nullptr && self->window_ == window) {
-        if (message == WM_TIMER && wParam == kAnimationTimer) {
-            self->step();
-            return 0;
+    if (message == kCallbackMessage) {
+        if (LOWORD(lParam) == WM_LBUTTONDBLCLK && !shown_) {
+            shown_ = true;
+            ShowWindow(application_.handle(), SW_SHOW);
+            application_.restore();
         }
-        if (message == kCallbackMessage) {
-            if (LOWORD(lParam) == WM_LBUTTONDBLCLK && !self->shown_) {
-                self->shown_ = true;
-                ShowWindow(self->application_.handle(), SW_SHOW);
-                self->application_.restore();
-            }
-            return 0;
-        }
+        return 0;
     }
-    return DefWindowProcW(window, message, wParam, lParam);
+    return ProgramWindow::handleMessage(message, wParam, lParam);
 }
 
 } // namespace tumblin::win32

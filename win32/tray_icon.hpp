@@ -2,6 +2,7 @@
 #pragma once
 
 #include "timer/tray_animation.hpp"
+#include "win32/program_window.hpp"
 
 #include <functional>
 #include <optional>
@@ -15,9 +16,10 @@ namespace tumblin::win32 {
 class ApplicationWindow;
 
 // The turning ball in the notification area, from start to end of the program, with no tooltip,
-// menu or balloon. The minimise command hides the whole program (the main window and the taskbar
+// menu or balloon. Its window is a hidden one of its own, to which the notification area sends
+// its callbacks. The minimise command hides the whole program (the main window and the taskbar
 // entry) and leaves only the icon; a left double click on the icon brings the program back.
-class TrayIcon {
+class TrayIcon : public ProgramWindow {
 public:
     // The identity and the callback message of our one icon.
     static constexpr UINT kIconId = 1;
@@ -37,12 +39,12 @@ public:
     // application window for its minimise command.
     TrayIcon(HINSTANCE instance, ApplicationWindow& application, Shell shell = systemShell());
     // Takes the icon away and lets go of the hook.
-    ~TrayIcon();
+    ~TrayIcon() override;
     TrayIcon(const TrayIcon&) = delete;
     TrayIcon& operator=(const TrayIcon&) = delete;
 
 private:
-    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     bool seeApplicationMessage(UINT message, WPARAM wParam);
     void step();
     // The record that names this icon: its size for the shell's version, the window and the id.
@@ -50,12 +52,13 @@ private:
     void add();
     void remove();
     void modify();
+    // Asks the shell; a failure is reported, once until the shell succeeds again: with no
+    // notification area, every frame's call fails.
+    void notify(DWORD message, NOTIFYICONDATAA& record);
     [[nodiscard]] bool shellIsVersion5OrLater();
 
     ApplicationWindow& application_;
     Shell shell_;
-    // The icon's own hidden window, to which the notification area sends its callbacks.
-    HWND window_ = nullptr;
     TrayAnimation animation_;
     std::vector<HICON> pictures_;
     HICON mainIconCopy_ = nullptr;
@@ -66,6 +69,7 @@ private:
     bool shown_ = true;
     // Kept once read; a failed read is tried again at the next need.
     std::optional<bool> shellVersion5_;
+    bool shellFailing_ = false;
 };
 
 } // namespace tumblin::win32

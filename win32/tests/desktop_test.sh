@@ -20,6 +20,9 @@
 #   screen_reader     read through Microsoft Active Accessibility, the switch is a toggle button
 #                     named by its group's caption and pressed while on, and its default action
 #                     flips it; the clock panel is a static text whose value is the time
+#   start_failure     with the atom table full, no window class can be registered: the program
+#                     shows the error box, caption its title, on no window of its own, and
+#                     ends with status 1 once it is dismissed
 #   names             started under names beyond ASCII and from a path longer than 260
 #                     characters, the taskbar entry and the error box's caption show the
 #                     file's own letters; the box shows typed text beyond the code page whole
@@ -379,6 +382,30 @@ case_alarm() {
 }
 
 # Whether the program's process is still there.
+case_start_failure() {
+    local filled
+    filled="$("$TUMBLIN_WINE64" "$ATOM_FILLER" 2>/dev/null | tr -d '\r')" ||
+        fail "the atom table did not fill"
+    ((filled > 0)) || fail "the atom filler added no atom"
+    wine_program_start "$TUMBLIN_EXE" "$program_name" visible_error_box
+    local box text
+    box="$(visible_error_box)"
+    [[ "$box" == *" \"$title\"" ]] || fail "the error box's caption: $box"
+    [[ "$(awk '{ print $11 }' <<<"$box")" == "owner=0" ]] || fail "the error box's owner: $box"
+    text="$(probe children "$(awk '{ print $1 }' <<<"$box")")"
+    local expected='"The program could not start: the window class TumblinApplication could not'
+    expected+=' be registered: error [0-9]'
+    grep -q "$expected" <<<"$text" || fail "the error box's text: $text"
+    not window_of_class TumblinApplication || fail "a window of the program is there"
+    not window_of_class TumblinMainWindow || fail "the main window is there"
+    # OK dismisses the box.
+    probe send "$(awk '{ print $1 }' <<<"$box")" 273 1 0 >/dev/null
+    wait_for "the program to end" not program_runs
+    local status=0
+    wait "$PROGRAM_PID" || status=$?
+    ((status == 1)) || fail "the program ended with status $status, not 1"
+}
+
 program_runs() {
     kill -0 "$PROGRAM_PID" 2>/dev/null
 }

@@ -5,10 +5,12 @@
 
 #include "timer/tray_frames.hpp"
 #include "win32/application_window.hpp"
+#include "win32/tests/debug_output_listener.hpp"
 #include "win32/tray_icon.hpp"
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,9 +22,11 @@ struct Call {
     NOTIFYICONDATAA record;
 };
 
-// Records every call; answers the host lookup and the version read as a test sets them.
+// Records every call; answers the host lookup and the version read as a test sets them, and
+// refuses the messages a test names.
 struct RecordingShell {
     std::vector<Call> calls;
+    std::set<DWORD> refused;
     HWND host = reinterpret_cast<HWND>(0x1000);
     std::optional<WORD> version = 6;
     int versionReads = 0;
@@ -31,7 +35,7 @@ struct RecordingShell {
         TrayIcon::Shell shell;
         shell.notifyIcon = [this](DWORD message, NOTIFYICONDATAA* record) {
             calls.push_back({message, *record});
-            return TRUE;
+            return refused.contains(message) ? FALSE : TRUE;
         };
         shell.findTrayHost = [this] { return host; };
         shell.shellMajorVersion = [this] {
@@ -173,6 +177,52 @@ TEST_F(TrayIconTest, TheIconLeavesWithTheObject) {
     ASSERT_EQ(shell_.calls.back().message, static_cast<DWORD>(NIM_DELETE));
     EXPECT_EQ(shell_.calls.back().record.uID, 1U);
     EXPECT_EQ(shell_.calls.back().record.hWnd, shell_.calls.front().record.hWnd);
+}
+
+TEST_F(TrayIconTest, ARefusalOfTheShellIsALineInTheDebugOutputOnceUntilItAcceptsAgain) {
+    DebugOutputListener listener;
+    const auto refusal = [](const char* message) {
+        return std::string("tumblin: the notification area refused the icon's ") + message + "\n";
+    };
+    std::vector<std::string> expected;
+    {
+        // With no notification area yet, the program goes on; the icon keeps its frames coming.
+        shell_.refused = {NIM_ADD};
+        const TrayIcon icon(instance_, application_, shell_.shell());
+        expected.push_back(refusal("NIM_ADD"));
+        struct Row {
+            const char* name;
+            std::set<DWORD> refused;
+            int steps;
+            HWND host;
+            const char* reported;
+        };
+        const HWND host = shell_.host;
+        const HWND newHost = reinterpret_cast<HWND>(0x2000);
+        for (const Row& row : {
+                 Row{"every frame refused", {NIM_MODIFY}, 3, host, "NIM_MODIFY"},
+                 Row{"accepted again", {}, 1, host, nullptr},
+                 Row{"refused again", {NIM_MODIFY}, 1, host, "NIM_MODIFY"},
+                 // The new taskbar does not know the icon: its removal is expected to fail.
+                 Row{"a new host", {NIM_DELETE}, 1, newHost, nullptr},
+             }) {
+            SCOPED_TRACE(row.name);
+            shell_.refused = row.refused;
+            shell_.host = row.host;
+            for (int i = 0; i < row.steps; ++i) {
+                step();
+            }
+            if (row.reported != nullptr) {
+                expected.push_back(refusal(row.reported));
+            }
+        }
+        shell_.refused = {NIM_DELETE};
+    }
+    expected.push_back(refusal("NIM_DELETE"));
+    // The test's own last line: what came before it has all been heard.
+    OutputDebugStringW(L"end of the test\n");
+    expected.emplace_back("end of the test\n");
+    EXPECT_EQ(listener.lines(expected.size()), expected);
 }
 
 TEST_F(TrayIconTest, MinimiseHidesTheProgramAndOnlyALeftDoubleClickBringsItBack) {
