@@ -174,17 +174,11 @@ bool HideToTray::mayLookShownWhileAside() const {
     if (!window_.isVisible() || mayBeAside(modalBox())) {
         return false;
     }
-    switch (minimise_) {
-    case Minimise::Reported:
-        return false;
-    case Minimise::Unseen:
-        // Taken as shown only because it is active: sway's scratchpad takes the focus away
-        // without a word to the program, and that news may be on its way still.
-        return true;
-    case Minimise::UnseenButUnexposed:
-        return !window_.isActiveWindow();
-    }
-    return false;
+    // Through Xwayland such a window is active: sway's scratchpad takes the focus away without a
+    // word to the program, and that news may be on its way still. Natively it is inactive and
+    // still counts as exposed.
+    return minimise_ == Minimise::Unseen ||
+           (minimise_ == Minimise::UnseenButUnexposed && !window_.isActiveWindow());
 }
 
 bool HideToTray::mayBeAside(const QWidget* box) const {
