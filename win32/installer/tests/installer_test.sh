@@ -40,10 +40,19 @@ packed_guid() {
     echo "$result"
 }
 
+# msiexec ARGUMENT...: runs Windows Installer silently; fails the test when it fails twice. Under
+# load, Wine's installer service of the previous run may still hold the installer's lock for a
+# moment, and a run started then ends with 1 at once without touching anything; a second run a
+# few seconds later does the work, or fails as the first did.
 msiexec() {
-    local status=0
-    "$TUMBLIN_WINE64" msiexec "$@" /qn </dev/null >>"$SCRATCH/msiexec.log" 2>&1 || status=$?
-    ((status == 0)) || fail "msiexec $* ended with $status"
+    local status=0 attempt
+    for attempt in 1 2; do
+        status=0
+        "$TUMBLIN_WINE64" msiexec "$@" /qn </dev/null >>"$SCRATCH/msiexec.log" 2>&1 || status=$?
+        ((status == 0)) && return 0
+        ((attempt == 2)) || { echo "note: msiexec $* ended with $status; run again" && sleep 5; }
+    done
+    fail "msiexec $* ended with $status"
 }
 
 # The whole registry as text, lower case, one line per key or value.
