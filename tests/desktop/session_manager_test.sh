@@ -27,7 +27,7 @@ source "$(dirname "$0")/armed_program.sh"
 : "${FAKE_SESSION_MANAGER:=$desktop_here/../../build/tests/fake_session_manager/fake_session_manager}"
 
 case_name=${1:?which case}
-alarm_ms=$(day_ms 1 14:30)
+alarm_ms=$(alarm_moment_ms 1 14:30)
 
 # fake_session_manager_start DESKTOP REPLY: the fake on the session bus; sets SESSION_LOG.
 fake_session_manager_start() {
