@@ -43,8 +43,15 @@ struct Rejected {
     int element;
     std::int32_t value;
     const char* separator;
-    const char* message;
+    std::string message;
 };
+
+// The text of a rejected hour or minute: `hourAndMinute` as the message shows them, then the
+// separator and the stored second, the fresh clock's.
+std::string rejectedText(const char* hourAndMinute, const char* separator) {
+    return "'" + std::string(hourAndMinute) + separator + std::to_string(kAlarmSecond) +
+           "' is not a valid time";
+}
 
 void PrintTo(const Rejected& row, std::ostream* out) {
     *out << row.name;
@@ -68,7 +75,7 @@ TEST_P(AlarmElementRejects, WithTheTimeInTheMessageAndChangesNothing) {
         alarm.setAlarmElement(row.element, row.value);
         ADD_FAILURE() << "value " << row.value << " was accepted";
     } catch (const ConvertError& error) {
-        EXPECT_STREQ(error.what(), row.message);
+        EXPECT_EQ(std::string(error.what()), row.message);
     }
     EXPECT_EQ(alarm.alarmTime(), before);
     EXPECT_TRUE(alarm.alarmPending());
@@ -77,22 +84,20 @@ TEST_P(AlarmElementRejects, WithTheTimeInTheMessageAndChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     OutOfRange, AlarmElementRejects,
     ::testing::Values(
-        Rejected{"Hour24", -1, AlarmClock::Hour, 24, ":", "'24:0:0' is not a valid time"},
-        Rejected{"HourMinus1", -1, AlarmClock::Hour, -1, ":", "'-1:0:0' is not a valid time"},
-        Rejected{"Hour256", -1, AlarmClock::Hour, 256, ":", "'256:0:0' is not a valid time"},
-        Rejected{"Hour300", -1, AlarmClock::Hour, 300, ":", "'300:0:0' is not a valid time"},
+        Rejected{"Hour24", -1, AlarmClock::Hour, 24, ":", rejectedText("24:0", ":")},
+        Rejected{"HourMinus1", -1, AlarmClock::Hour, -1, ":", rejectedText("-1:0", ":")},
+        Rejected{"Hour256", -1, AlarmClock::Hour, 256, ":", rejectedText("256:0", ":")},
+        Rejected{"Hour300", -1, AlarmClock::Hour, 300, ":", rejectedText("300:0", ":")},
         Rejected{"HourMin", -1, AlarmClock::Hour, INT32_MIN, ":",
-                 "'-2147483648:0:0' is not a valid time"},
-        Rejected{"Minute60AfterHour7", 7, AlarmClock::Minute, 60, ":",
-                 "'7:60:0' is not a valid time"},
+                 rejectedText("-2147483648:0", ":")},
+        Rejected{"Minute60AfterHour7", 7, AlarmClock::Minute, 60, ":", rejectedText("7:60", ":")},
         Rejected{"MinuteMinus1AfterHour23", 23, AlarmClock::Minute, -1, ":",
-                 "'23:-1:0' is not a valid time"},
+                 rejectedText("23:-1", ":")},
         Rejected{"Second60", -1, AlarmClock::Second, 60, ":", "'13:0:60' is not a valid time"},
         Rejected{"SecondMax", -1, AlarmClock::Second, INT32_MAX, ":",
                  "'13:0:2147483647' is not a valid time"},
-        Rejected{"DotSeparator", 7, AlarmClock::Hour, 24, ".", "'24.0.0' is not a valid time"},
-        Rejected{"DotSeparatorMinute", 7, AlarmClock::Minute, 75, ".",
-                 "'7.75.0' is not a valid time"},
+        Rejected{"DotSeparator", 7, AlarmClock::Hour, 24, ".", rejectedText("24.0", ".")},
+        Rejected{"DotSeparatorMinute", 7, AlarmClock::Minute, 75, ".", rejectedText("7.75", ".")},
         // A separator of two UTF-8 bytes is one character, both times whole.
         Rejected{"MiddleDotSeparator", 7, AlarmClock::Second, 60, "\u00b7",
                  "'7\u00b70\u00b760' is not a valid time"}),
