@@ -2,6 +2,7 @@
 #include "window/main_window.hpp"
 
 #include "timer/shutdown_timer.hpp"
+#include "timer/window_layout.hpp"
 #include "tray/tray_icon.hpp"
 #include "ui_main_window.h"
 #include "window/fonts.hpp"
@@ -29,7 +30,7 @@ MainWindow::MainWindow(const QString& applicationTitle, ShutdownTimer& timer, QW
     ui_->hoursLabel->adjustSize();
     ui_->minutesLabel->adjustSize();
     fitToChildren();
-    move(kDesignedPosition);
+    move(kWindowPosition.x, kWindowPosition.y);
     // The taskbar entry's text is the application title; the title bar says "Тумблин".
     setWindowIconText(applicationTitle);
 
