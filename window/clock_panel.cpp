@@ -175,7 +175,9 @@ bool ClockPanel::readSeparator() {
 
 void ClockPanel::prepareGlyphs() {
     const QFontMetrics metrics(font());
-    cellSize_ = QSize(metrics.horizontalAdvance(QLatin1Char(kFaceCellSample)), metrics.height());
+    // As a text, so that the font's letter spacing counts as it does in the drawing.
+    cellSize_ =
+        QSize(metrics.horizontalAdvance(QString(QLatin1Char(kFaceCellSample))), metrics.height());
     inkOverhang_ = {};
     if (native_) {
         native_->invalidate();
