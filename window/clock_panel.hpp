@@ -44,8 +44,8 @@ public:
     // Draws at once, within the caller's tick, the cells that the tick of the timer names.
     void redraw(FaceRedraw redraw);
 
-    // The clock's own font: bold "Times New Roman" with characters 29 pixels high, or the
-    // metric-compatible Liberation Serif where it is not installed.
+    // The clock's own font: the layout's clock font (timer/window_layout.hpp), or the
+    // metric-compatible Liberation Serif where that is not installed.
     [[nodiscard]] static QFont defaultFont();
 
 protected:

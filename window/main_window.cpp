@@ -31,7 +31,8 @@ MainWindow::MainWindow(const QString& applicationTitle, ShutdownTimer& timer, QW
     ui_->minutesLabel->adjustSize();
     fitToChildren();
     move(kWindowPosition.x, kWindowPosition.y);
-    // The taskbar entry's text is the application title; the title bar says "Тумблин".
+    // The taskbar entry's text is the application title; the title bar shows the window's
+    // caption.
     setWindowIconText(applicationTitle);
 
     // The handlers' bindings. An error from a handler is shown in the error box.
