@@ -42,9 +42,10 @@ host_takes_item_quietly() {
     app_launch
     wait_until 30 item_with_watcher || fail "the icon did not register with the host's watcher"
     fetches=$(host_fetches 3)
-    # About ten new pictures a second, each fetched: far more than 10 in 3 s, unless the host
-    # never took the item.
-    ((fetches >= 10)) || fail "the host fetched the item $fetches times in 3 s: it did not take it"
+    # A new picture every frame, each fetched: far more than a third of them in 3 s, unless the
+    # host never took the item.
+    ((fetches >= $(pictures_in 3) / 3)) ||
+        fail "the host fetched the item $fetches times in 3 s: it did not take it"
     sleep 1
     news=$(tail -n "+$((start + 1))" "$log" | grep -v '^[[:space:]]*$' || true)
     [[ -z "$news" ]] || fail "the host logged while it showed the item: $(sort <<<"$news" | uniq -c | sort -rn | head -n 3)"

@@ -6,6 +6,7 @@
 
 #include "tests/support/fake_shutdown_request.hpp"
 #include "tests/support/paint_recorder.hpp"
+#include "timer/alarm_clock.hpp"
 #include "timer/clock_face.hpp"
 #include "timer/shutdown_request.hpp"
 #include "timer/shutdown_timer.hpp"
@@ -659,10 +660,13 @@ private slots:
             ++alarms;
             shownAtAlarm = face.read(face.pixels());
         };
-        face.now = at("10:21:00.300");
+        // 300 ms after the alarm's moment: the minute at the engine's alarm second.
+        const QString alarmMoment =
+            QStringLiteral("10:21:%1").arg(tumblin::kAlarmSecond, 2, 10, QLatin1Char('0'));
+        face.now = at(alarmMoment + QStringLiteral(".300"));
         face.tick();
         QCOMPARE(alarms, 1);
-        QCOMPARE(shownAtAlarm, QStringLiteral("10:21:00"));
+        QCOMPARE(shownAtAlarm, alarmMoment);
     }
 };
 

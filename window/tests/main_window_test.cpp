@@ -4,6 +4,7 @@
 #include "resources/main_icon.xpm"
 #include "tests/support/fake_shutdown_request.hpp"
 #include "tests/support/main_window_parts.hpp"
+#include "timer/alarm_clock.hpp"
 #include "timer/shutdown_request.hpp"
 #include "timer/shutdown_timer.hpp"
 #include "timer/window_layout.hpp"
@@ -685,12 +686,14 @@ void MainWindowTest::armingErrorIsShownInTheErrorBox_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("storedHour");
 
-    QTest::newRow("hour out of range") << "24"
-                                       << "00"
-                                       << "'24:0:0' is not a valid time." << 0;
-    QTest::newRow("minute out of range, hour kept") << "7"
-                                                    << "60"
-                                                    << "'7:60:0' is not a valid time." << 7;
+    // The second in the text is the one the fresh clock holds: the engine's alarm second.
+    const QString second = QString::number(kAlarmSecond);
+    QTest::newRow("hour out of range")
+        << "24"
+        << "00" << QStringLiteral("'24:0:%1' is not a valid time.").arg(second) << 0;
+    QTest::newRow("minute out of range, hour kept")
+        << "7"
+        << "60" << QStringLiteral("'7:60:%1' is not a valid time.").arg(second) << 7;
     QTest::newRow("empty hours") << ""
                                  << "00"
                                  << "'' is not a valid integer value." << 0;
