@@ -837,7 +837,7 @@ def parse_args():
                         help="the last part of that taken as settled")
     parser.add_argument("--step-count", type=int,
                         help="steps counted for each instruction figure (200)")
-    parser.add_argument("--steps", dest="step_names", default="clock_tick,tray_frame",
+    parser.add_argument("--steps", dest="step_names", default="clock_tick,tray_frame,caret_blink",
                         help="comma-separated steps to count")
     parser.add_argument("--only", default="startup,idle,steps,sni",
                         help="comma-separated parts to run: startup, idle, steps, sni (tumblin "
