@@ -12,6 +12,9 @@ namespace tumblin {
 TimeField::TimeField(QWidget* parent) : QLineEdit(parent) {
     setMaxLength(std::numeric_limits<int>::max());
     hideSelectionWhileInactive();
+    // The classic look's field paints every pixel of itself (the sunken frame, the base inside),
+    // so nothing under it need be painted first when it alone is updated, as at a blink.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 
     caret_ = NativeCaret::create();
     if (!caret_) {

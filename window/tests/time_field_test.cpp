@@ -19,6 +19,8 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QBackingStore>
+#include <QPainter>
 #include <QScreen>
 #include <QStyleHints>
 #include <QTest>
@@ -75,6 +77,8 @@ private slots:
     void blinksShowQtsOwnLooks_data();
     void blinksShowQtsOwnLooks();
     void uncoveredFieldShowsTheBlinksLook();
+    void fieldPaintsEveryPixelOfItself_data();
+    void fieldPaintsEveryPixelOfItself();
 
 private:
     // The field's pixels as the window shows them.
@@ -192,10 +196,13 @@ void TimeFieldTest::blinksShowQtsOwnLooks() {
         for (QWidget* widget : widgets) {
             widget->installEventFilter(&paints);
         }
+        const int fieldBefore = fieldPaints.paints();
         blink();
         for (QWidget* widget : widgets) {
             widget->removeEventFilter(&paints);
         }
+        // No other widget paints for a blink: not the group box, not the window's background.
+        QCOMPARE(paints.paints(), fieldPaints.paints() - fieldBefore);
         paintsAt.push_back(paints.paints());
         paints.regions.clear();
         shown.push_back(pixels(*field));
@@ -270,6 +277,39 @@ void TimeFieldTest::uncoveredFieldShowsTheBlinksLook() {
     const QImage afterBlink = pixels(*field);
     QVERIFY(differences(afterBlink, repainted(*field)).isEmpty());
     QVERIFY(!differences(afterBlink, before).isEmpty());
+}
+
+// The field says it paints opaquely, so that a blink's paint does not paint what lies under it:
+// a paint of the field alone leaves none of what the window's image held there.
+void TimeFieldTest::fieldPaintsEveryPixelOfItself_data() {
+    QTest::addColumn<bool>("focused");
+    QTest::newRow("with the focus") << true;
+    QTest::newRow("without") << false;
+}
+
+void TimeFieldTest::fieldPaintsEveryPixelOfItself() {
+    QFETCH(bool, focused);
+    TimeField* field = focused ? parts_->hoursField : parts_->minutesField;
+    QVERIFY(field->testAttribute(Qt::WA_OpaquePaintEvent));
+    const QRect area(field->mapTo(form_.get(), QPoint(0, 0)), field->size());
+    QBackingStore* store = form_->backingStore();
+    store->beginPaint(QRegion(area));
+    {
+        QPainter painter(store->paintDevice());
+        painter.fillRect(area, QColor::fromRgb(kScribble));
+    }
+    store->endPaint();
+    store->flush(QRegion(area));
+    settle();
+    QTRY_VERIFY(pixels(*field).pixel(field->rect().center()) == kScribble);
+    field->repaint();
+    settle();
+    const QImage shown = pixels(*field);
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            QVERIFY2(shown.pixel(x, y) != kScribble, qPrintable(describe(QPoint(x, y))));
+        }
+    }
 }
 
 } // namespace tumblin
