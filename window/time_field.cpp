@@ -42,7 +42,14 @@ TimeField::TimeField(QWidget* parent) : QLineEdit(parent) {
     connect(this, &QLineEdit::cursorPositionChanged, this, &TimeField::forgetCaretLooks);
 }
 
-TimeField::~TimeField() = default;
+TimeField::~TimeField() {
+    // The control outlives this part of the field (QObject deletes it with the field's children):
+    // nothing of it may reach the caret's handlers once they are gone.
+    if (control_) {
+        control_->removeEventFilter(this);
+        disconnect(control_, SIGNAL(updateNeeded(QRect)), this, SLOT(caretUpdateNeeded(QRect)));
+    }
+}
 
 bool TimeField::eventFilter(QObject* watched, QEvent* event) {
     if (watched == nullptr || watched != control_ || event->type() != QEvent::Timer) {
