@@ -218,8 +218,8 @@ static void makeCaret(void) {
     for (int i = 0; i < 2; ++i) {
         caretGc[i] = xcb_generate_id(connection);
         const uint32_t values[] = {colours[i], 0};
-        xcb_create_gc(connection, caretGc[i], face,
-                      XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES, values);
+        xcb_create_gc(connection, caretGc[i], face, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES,
+                      values);
     }
 }
 
