@@ -305,6 +305,8 @@ class Harness:
 
             floor = self.probe_once(self.args.floor, keep=True, desktop=desktops["floor"])
             started.append(floor)
+            floor_caret = self.start_caret_floor(desktops["floor caret"])
+            started.append(floor_caret)
             peer = self.probe_once(self.args.peer, keep=True, desktop=desktops["peer"])
             started.append(peer)
             main = next((w for w in peer["windows"] if "qshutdown" in w["title"].lower()),
@@ -321,7 +323,8 @@ class Harness:
                                                   tumblin["shown_disarmed"]),
                 "tumblin shown_armed": watched("tumblin shown_armed", tumblin["shown_armed"]),
                 "peer shown_disarmed": watched("peer", peer),
-                "floor shown": watched("floor", floor)})
+                "floor shown": watched("floor", floor),
+                "floor caret shown": watched("floor caret", floor_caret)})
             peer_hidden = self.minimise(main["id"], desktops["peer"].env)
             floor_hidden = self.minimise(floor["windows"][0]["id"], desktops["floor"].env)
             log(f"idle round {number}: {self.args.idle:g} s hidden (tumblin "
@@ -345,6 +348,12 @@ class Harness:
             for instance in started:
                 instance["probe"].wait()
                 shutil.rmtree(instance["home"], ignore_errors=True)
+
+    def start_caret_floor(self, desktop):
+        """The floor reference with the caret blinking in its hours field: the work of a shown,
+        disarmed window, whose hours field has the focus."""
+        return self.probe_once(self.args.floor, keep=True, desktop=desktop,
+                               env_update={"FLOOR_CARET_FLASH_MS": str(CARET_FLASH_MS)})
 
     def measure(self, pids, with_children=False):
         """Counts each program (pid) and the X server of its desktop (xvfb) over the period;
@@ -387,7 +396,7 @@ class Harness:
     def idle(self):
         desktops = {name: self.session.new_desktop() for name in (
             "tumblin shown_disarmed", "tumblin shown_armed", "tumblin hidden_armed", "peer",
-            "floor")}
+            "floor", "floor caret")}
         return [self.idle_round(number + 1, desktops) for number in range(self.args.rounds)]
 
     # --- a StatusNotifierItem host ------------------------------------------------------
@@ -596,6 +605,38 @@ def task_counters(pid):
 
 # --- report ------------------------------------------------------------------------------
 
+# Qt's cursor flash time where the desktop sets none, as on the benchmark's displays (no
+# XSETTINGS manager): the caret toggles every half of it.
+CARET_FLASH_MS = 1000
+
+
+def caret_floor_rows(add, idle):
+    """The shown, disarmed window against the floor that also blinks the caret."""
+    if not idle or any("floor caret shown" not in r for r in idle):
+        return
+    seconds = median(r["floor caret shown"]["seconds"] for r in idle)
+
+    def of(name, key):
+        return median(r[name][key] for r in idle)
+
+    def with_x(name):
+        return median(r[name]["cpu_ms"] + r[name]["x_cpu_ms"] for r in idle)
+
+    add(f"idle CPU over {seconds:.0f} s, shown, disarmed, against the floor with the caret",
+        "ms", of("tumblin shown_disarmed", "cpu_ms"), of("peer shown_disarmed", "cpu_ms"),
+        goal_text="<= 1.1 x caret floor", floor=of("floor caret shown", "cpu_ms"),
+        floor_goal=1.1)
+    add(f"X server CPU over {seconds:.0f} s, shown, disarmed (caret floor)", "ms",
+        of("tumblin shown_disarmed", "x_cpu_ms"), of("peer shown_disarmed", "x_cpu_ms"),
+        floor=of("floor caret shown", "x_cpu_ms"))
+    add(f"program + X server CPU over {seconds:.0f} s, shown, disarmed (caret floor)", "ms",
+        with_x("tumblin shown_disarmed"), with_x("peer shown_disarmed"),
+        goal_text="<= 1.1 x caret floor", floor=with_x("floor caret shown"), floor_goal=1.1)
+    add("wake-ups/s, shown, disarmed (caret floor)", "1/s",
+        of("tumblin shown_disarmed", "wakeups_per_s"), of("peer shown_disarmed", "wakeups_per_s"),
+        floor=of("floor caret shown", "wakeups_per_s"))
+
+
 def fmt(value, digits=1):
     if value is None:
         return "-"
@@ -703,6 +744,7 @@ def summarise(startup, idle, steps, sni=None):
             idle_median("tumblin hidden_armed", "wakeups_per_s"),
             idle_median("peer hidden_disarmed", "wakeups_per_s"),
             floor=idle_median("floor hidden", "wakeups_per_s"))
+    caret_floor_rows(add, idle)
     if sni:
         seconds = sni["tumblin"]["seconds"]
         add(f"StatusNotifierItem host: tumblin's CPU over {seconds:.0f} s (xfce4-panel's item)",
@@ -795,7 +837,7 @@ def parse_args():
                         help="the last part of that taken as settled")
     parser.add_argument("--step-count", type=int,
                         help="steps counted for each instruction figure (200)")
-    parser.add_argument("--steps", dest="step_names", default="clock_tick,tray_frame",
+    parser.add_argument("--steps", dest="step_names", default="clock_tick,tray_frame,caret_blink",
                         help="comma-separated steps to count")
     parser.add_argument("--only", default="startup,idle,steps,sni",
                         help="comma-separated parts to run: startup, idle, steps, sni (tumblin "

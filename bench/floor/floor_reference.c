@@ -10,7 +10,14 @@
  * ended, frames come every 100 ms, and one poll() waits for whichever is next and for X events.
  * It checks an alarm minute at each tick, as an armed timer does, and never acts on it.
  *
- *   floor_reference     runs until killed
+ * With --caret it also blinks a text caret, the work of a shown window whose hours field has the
+ * focus and is not armed: a 1-pixel column in the hours field's place, drawn and taken away in
+ * turn with one PolyFillRectangle every half flash period (the desktop's cursor flash time, 1000
+ * ms unless given), on a deadline of its own that does not fall on the frames'. The variable
+ * FLOOR_CARET_FLASH_MS does the same, for bench/run's probe, which starts programs without
+ * arguments.
+ *
+ *   floor_reference [--caret [FLASH_MS]]    runs until killed
  */
 #include <poll.h>
 #include <signal.h>
@@ -32,6 +39,14 @@ enum {
     kTrayWindowSide = 22,
     kTickMs = 450,
     kFrameMs = 100,
+    /* The hours field's text area in the window, and the caret's column in it. */
+    kCaretX = 70,
+    kCaretY = 92,
+    kCaretHeight = 13,
+    kDefaultFlashMs = 1000,
+    /* The first blink this far from a frame's deadline, as a caret timer started at the focus
+     * falls anywhere between them. */
+    kCaretPhaseMs = 50,
 };
 
 static xcb_connection_t* connection;
@@ -51,6 +66,9 @@ static xcb_gcontext_t trayGc;
 static xcb_pixmap_t frames[kFrames];
 static xcb_pixmap_t frameMask;
 static int frame = -1;
+
+static xcb_gcontext_t caretGc[2]; /* the field's background, the caret's colour */
+static int caretShown;
 
 static xcb_atom_t atom(const char* name) {
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
@@ -195,6 +213,21 @@ static void drawFrame(void) {
     xcb_copy_area(connection, frames[frame], trayIcon, trayGc, 0, 0, at, at, kIconSide, kIconSide);
 }
 
+static void makeCaret(void) {
+    const uint32_t colours[2] = {0xffffff, 0x000000};
+    for (int i = 0; i < 2; ++i) {
+        caretGc[i] = xcb_generate_id(connection);
+        const uint32_t values[] = {colours[i], 0};
+        xcb_create_gc(connection, caretGc[i], face, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES,
+                      values);
+    }
+}
+
+static void drawCaret(void) {
+    const xcb_rectangle_t column = {kCaretX, kCaretY, 1, kCaretHeight};
+    xcb_poly_fill_rectangle(connection, face, caretGc[caretShown], 1, &column);
+}
+
 static void dock(void) {
     xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
         connection, xcb_get_selection_owner(connection, trayAtom), NULL);
@@ -253,6 +286,9 @@ static void handleEvents(void) {
                 struct tm t;
                 localtime_r(&seconds, &t);
                 drawFace(&t);
+                if (caretGc[0] != 0) {
+                    drawCaret();
+                }
             } else if (expose->count == 0 && expose->window == trayIcon) {
                 drawFrame();
             }
@@ -267,7 +303,19 @@ static void handleEvents(void) {
     xcb_flush(connection);
 }
 
-int main(void) {
+int main(int argc, char** argv) {
+    int caretMs = 0;
+    const char* flashVariable = getenv("FLOOR_CARET_FLASH_MS");
+    if (flashVariable != NULL && atoi(flashVariable) >= 2) {
+        caretMs = atoi(flashVariable) / 2;
+    }
+    if (argc >= 2 && strcmp(argv[1], "--caret") == 0 && argc <= 3) {
+        const int flashMs = argc == 3 ? atoi(argv[2]) : kDefaultFlashMs;
+        caretMs = flashMs >= 2 ? flashMs / 2 : 0;
+    } else if (argc != 1) {
+        fprintf(stderr, "usage: floor_reference [--caret [FLASH_MS]]\n");
+        return 2;
+    }
     int screenNumber = 0;
     connection = xcb_connect(NULL, &screenNumber);
     if (xcb_connection_has_error(connection)) {
@@ -308,6 +356,9 @@ int main(void) {
     xcb_create_gc(connection, faceGc, face, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
     makeGlyphs();
     makeFrames();
+    if (caretMs > 0) {
+        makeCaret();
+    }
     xcb_map_window(connection, face);
     dock();
     xcb_flush(connection);
@@ -315,10 +366,12 @@ int main(void) {
     signal(SIGPIPE, SIG_IGN);
     int64_t nextTick = nowMs() + kTickMs;
     int64_t nextFrame = nowMs() + kFrameMs;
+    int64_t nextCaret = caretMs > 0 ? nextFrame + kCaretPhaseMs + caretMs : INT64_MAX;
     struct pollfd fd = {xcb_get_file_descriptor(connection), POLLIN, 0};
     for (;;) {
         const int64_t now = nowMs();
-        const int64_t next = nextTick < nextFrame ? nextTick : nextFrame;
+        int64_t next = nextTick < nextFrame ? nextTick : nextFrame;
+        next = nextCaret < next ? nextCaret : next;
         const int wait = next > now ? (int)(next - now) : 0;
         if (poll(&fd, 1, wait) > 0) {
             handleEvents();
@@ -334,6 +387,15 @@ int main(void) {
             nextFrame += kFrameMs;
             if (nextFrame <= after) {
                 nextFrame = after + kFrameMs;
+            }
+        }
+        if (after >= nextCaret) {
+            caretShown = !caretShown;
+            drawCaret();
+            xcb_flush(connection);
+            nextCaret += caretMs;
+            if (nextCaret <= after) {
+                nextCaret = after + caretMs;
             }
         }
         if (after >= nextTick) {

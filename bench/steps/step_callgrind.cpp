@@ -8,6 +8,8 @@
 //     tray_frame   one step of the tray icon's animation: on an XEmbed tray the step that the
 //                  icon's own thread takes at each deadline (run here on the main thread, the
 //                  thread stopped), elsewhere the frame timer's
+//     caret_blink  one blink of the hours field's caret (the focused field's blink timer, at
+//                  the desktop's cursor flash time)
 //
 // The window is the real one, shown on the current platform (the virtual display in bench/run),
 // with the program's style and fonts. Prints one JSON object: what was counted, or why not.
@@ -28,6 +30,7 @@
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QPixmap>
+#include <QStyleHints>
 #include <QWindow>
 #include <cstdio>
 #include <functional>
@@ -56,6 +59,14 @@ struct Scenario {
 TimeOfDay& benchClock() {
     static TimeOfDay now{12, 34, 0, 0};
     return now;
+}
+
+void processEventsFor(int ms) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < ms) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
 }
 
 // Seconds run 0 to 59 and round again within one hour and minute, so every tick changes the
@@ -94,9 +105,30 @@ Prepared trayFrame(MainWindow& form) {
     return {[timer] { bench::fire(timer); }, {}};
 }
 
+// The window opens with the focus in the hours field, whose caret then blinks on a timer of
+// half the cursor flash time.
+Prepared caretBlink(MainWindow& form) {
+    form.activateWindow();
+    processEventsFor(300);
+    if (QApplication::focusWidget() == nullptr) {
+        return {{}, "no field of the window has the focus"};
+    }
+    const int halfFlashMs = QGuiApplication::styleHints()->cursorFlashTime() / 2;
+    const QList<bench::PeriodicTimer> timers =
+        bench::timersWithInterval(QApplication::focusWidget(), halfFlashMs);
+    if (timers.size() != 1) {
+        return {{},
+                "found " + std::to_string(timers.size()) + " timers of " +
+                    std::to_string(halfFlashMs) + " ms in the focused field, not its caret's"};
+    }
+    const bench::PeriodicTimer timer = timers.front();
+    return {[timer] { bench::fire(timer); }, {}};
+}
+
 const Scenario kScenarios[] = {
     {"clock_tick", "second-only clock tick", secondOnlyTick},
     {"tray_frame", "tray animation step", trayFrame},
+    {"caret_blink", "caret blink", caretBlink},
 };
 
 // Counts the paint events of every widget while installed on the application.
@@ -112,14 +144,6 @@ protected:
         return QObject::eventFilter(watched, event);
     }
 };
-
-void processEventsFor(int ms) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (elapsed.elapsed() < ms) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-}
 
 std::string jsonReport(const Scenario& scenario, const Prepared& prepared, int count,
                        double paintsPerStep) {
