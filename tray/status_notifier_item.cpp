@@ -71,7 +71,7 @@ StatusNotifierItem::StatusNotifierItem(const QImage& firstPicture, const QList<Q
     connect(object_, &StatusNotifierItemObject::activateRequested, this,
             &StatusNotifierItem::activate);
     if (!object_->exportOn(kItemPath)) {
-        object_->unexportAndDelete(kItemPath);
+        object_->discard();
         object_ = nullptr;
         return;
     }
@@ -101,7 +101,7 @@ StatusNotifierItem::~StatusNotifierItem() {
     // The watcher sees the name go and takes the item from its hosts.
     if (object_ != nullptr) {
         bus_.unregisterService(serviceName_);
-        object_->unexportAndDelete(kItemPath);
+        object_->unexportAndDelete();
     }
 }
 

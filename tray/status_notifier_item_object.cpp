@@ -71,6 +71,7 @@ StatusNotifierItemObject::StatusNotifierItemObject(QDBusConnection bus, QList<QV
 }
 
 bool StatusNotifierItemObject::exportOn(const QString& path) {
+    path_ = path;
     newIcon_ = newIconSignal(path);
     // The bus's own interface object lives on the thread that reads and writes the
     // connection: a call to an object there is answered where it was read.
@@ -81,12 +82,16 @@ bool StatusNotifierItemObject::exportOn(const QString& path) {
     return bus_.registerVirtualObject(path, this, QDBusConnection::SingleNode);
 }
 
-void StatusNotifierItemObject::unexportAndDelete(const QString& path) {
+void StatusNotifierItemObject::unexportAndDelete() {
     // Once this returns no call is delivered to the object any more.
-    bus_.unregisterObject(path);
-    // The connection watches for the object's end to take it off the bus, with a connection
-    // that waits for the connection's thread; on that thread itself it would wait for itself.
-    // It is off the bus already.
+    bus_.unregisterObject(path_);
+    discard();
+}
+
+void StatusNotifierItemObject::discard() {
+    // The connection watches for the end of an object it has been given, with a connection
+    // that waits for the connection's thread: on that thread itself it would wait for itself.
+    // The object is off the bus already.
     disconnect(this, &QObject::destroyed, nullptr, nullptr);
     deleteLater();
 }
@@ -95,7 +100,7 @@ void StatusNotifierItemObject::show(int index, bool announce) {
     current_.store(index + 1, std::memory_order_release);
     if (announce) {
         // A message of its own for this thread: the frames' is sent on the object's.
-        bus_.send(newIconSignal(newIcon_.path()));
+        bus_.send(newIconSignal(path_));
     }
 }
 

@@ -36,7 +36,9 @@ public:
     // where the path could not be had.
     [[nodiscard]] bool exportOn(const QString& path);
     // Takes it off the bus and deletes it on its own thread.
-    void unexportAndDelete(const QString& path);
+    void unexportAndDelete();
+    // Deletes it on its own thread, where it could not be put on the bus.
+    void discard();
 
     // From any thread: picture `index` of the animation (-1 for the first picture) in the
     // answers from now on; with `announce`, NewIcon tells the hosts.
@@ -62,6 +64,8 @@ private:
 
     QDBusConnection bus_;
     const QList<QVariantMap> answers_;
+    QString path_;
+    // The frames' signal, sent on the object's thread.
     QDBusMessage newIcon_;
     // The answer given now: 0 for the first picture, 1 + n for picture n.
     std::atomic<qsizetype> current_{0};
