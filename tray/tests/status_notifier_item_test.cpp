@@ -293,8 +293,11 @@ private slots:
             const QDBusMessage reply = callItem(
                 item, kItemInterface, QString::fromLatin1(request.method), request.arguments);
             QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, request.method);
-            QCOMPARE(activated.count(), request.activations);
+            // Answered on the bus's thread; the GUI thread hears of it after.
+            QTRY_COMPARE(activated.count(), request.activations);
         }
+        QTest::qWait(100);
+        QCOMPARE(activated.count(), 1);
     }
 
     // The token a host hands over before its Activate goes with that activation, once; a later
@@ -339,7 +342,7 @@ private slots:
             QVERIFY2(callItem(item, kItemInterface, QStringLiteral("Activate"), {10, 20}).type() ==
                          QDBusMessage::ReplyMessage,
                      c.what);
-            QCOMPARE(activated.count(), 1);
+            QTRY_COMPARE(activated.count(), 1);
             QVERIFY2(activated[0][0].toString() == c.carried, c.what);
         }
     }
