@@ -8,6 +8,7 @@
 #include "timer/clock_face.hpp"
 #include "timer/shutdown_request.hpp"
 #include "timer/shutdown_timer.hpp"
+#include "timer/window_layout.hpp"
 #include "window/clock_panel.hpp"
 
 #include <QApplication>
@@ -25,9 +26,10 @@ using tumblin::TimeOfDay;
 // A window with the panel where the main window has it, shown, on a clock the benchmark sets.
 struct Face {
     Face() {
-        window.resize(337, 121);
+        window.resize(tumblin::clientSize().width, tumblin::clientSize().height);
         panel = new ClockPanel(&window);
-        panel->setGeometry(0, 8, 225, 57);
+        const tumblin::LayoutRect place = tumblin::factsOf(tumblin::ControlId::ClockPanel).place;
+        panel->setGeometry(place.left, place.top, place.width, place.height);
         panel->showFaceOf(timer);
         window.show();
         QCoreApplication::processEvents();

@@ -62,7 +62,7 @@ void AlarmClock::updatePending() {
 
 void AlarmClock::updatePending(const TimeOfDay& now) {
     // An alarm at midnight is always pending: every check of minute 00:00 may fire it.
-    alarmPending_ = now < alarmTime_ || alarmTime_.msSinceMidnight() == 0;
+    alarmPending_ = now < alarmTime_ || alarmTime_ == kMidnightAlarm;
 }
 
 bool AlarmClock::inAlarmMinute(const TimeOfDay& t) const {

@@ -9,6 +9,13 @@
 
 namespace tumblin {
 
+// The second of its minute at which the alarm time lies, as the fresh clock has it: the
+// program sets only the hour and the minute, so every alarm it arms fires at this second.
+inline constexpr int kAlarmSecond = 0;
+
+// The alarm time that is always pending: midnight's minute as the program arms it.
+inline constexpr TimeOfDay kMidnightAlarm{0, 0, kAlarmSecond, 0};
+
 // The alarm of the clock panel: an alarm time of day, an enable flag and a one-shot flag. The
 // alarm fires at most once per pass through the alarm minute, at the first check inside it, and
 // only if it was still pending when that minute began. Everything runs on the caller's thread;
@@ -62,7 +69,7 @@ private:
 
     TimeSource now_;
     SeparatorSource timeSeparator_;
-    TimeOfDay alarmTime_{};
+    TimeOfDay alarmTime_ = kMidnightAlarm;
     bool alarmEnabled_ = false;
     bool alarmPending_ = true;
 };

@@ -4,6 +4,8 @@
 #include "timer/time_of_day.hpp"
 
 #include <chrono>
+#include <string>
+#include <string_view>
 
 namespace tumblin {
 
@@ -26,6 +28,67 @@ struct ShownTime {
 
     friend constexpr bool operator==(const ShownTime&, const ShownTime&) = default;
 };
+
+// What a cell shows: a digit 0 to 9, or kSeparatorGlyph. A front end keeps one prepared glyph
+// for each of the kFaceGlyphCount.
+inline constexpr int kSeparatorGlyph = 10;
+inline constexpr int kFaceGlyphCount = 11;
+
+[[nodiscard]] constexpr int glyphOfCell(const ShownTime& shown, int cell) {
+    switch (cell) {
+    case 0:
+        return shown.hour / 10;
+    case 1:
+        return shown.hour % 10;
+    case kFirstMinuteCell:
+        return shown.minute / 10;
+    case kFirstMinuteCell + 1:
+        return shown.minute % 10;
+    case kFirstSecondCell:
+        return shown.second / 10;
+    case kFirstSecondCell + 1:
+        return shown.second % 10;
+    default:
+        return kSeparatorGlyph;
+    }
+}
+
+// The separator the face shows for the regional time separator `regional` (UTF-8): its first
+// character, a four-byte one whole; ":" where the region gives none; U+FFFD where the text does
+// not start with a well-formed character.
+[[nodiscard]] std::string faceSeparatorOf(std::string_view regional);
+
+// The face's geometry. The panel has two frames of kFaceFrameWidth, an outer one sunken and an
+// inner one raised, with no gap between them. Every cell is as wide as kFaceCellSample and as
+// high as the clock's font; the block of the eight cells is centred in the area inside the
+// frames, rounding towards zero (also for a panel too small for the block).
+inline constexpr int kFaceFrameWidth = 1;
+inline constexpr int kFaceInset = 2 * kFaceFrameWidth;
+inline constexpr char kFaceCellSample = '8';
+
+struct FaceCellSize {
+    int width = 0;
+    int height = 0;
+};
+
+struct FaceCellPlace {
+    int left = 0;
+    int top = 0;
+
+    friend constexpr bool operator==(const FaceCellPlace&, const FaceCellPlace&) = default;
+};
+
+// The top-left corner of `cell` on a panel of `panelWidth` x `panelHeight`.
+[[nodiscard]] constexpr FaceCellPlace facePlaceOfCell(int panelWidth, int panelHeight,
+                                                      FaceCellSize cellSize, int cell) {
+    const int innerLeft = kFaceInset;
+    const int innerTop = kFaceInset;
+    const int innerRight = panelWidth - kFaceInset;
+    const int innerBottom = panelHeight - kFaceInset;
+    const int blockWidth = kClockCellCount * cellSize.width;
+    return {(innerLeft + innerRight - blockWidth) / 2 + cell * cellSize.width,
+            (innerTop + innerBottom - cellSize.height) / 2};
+}
 
 // Which cells a tick redraws at once.
 enum class FaceRedraw {

@@ -3,6 +3,7 @@
 
 #include "timer/alarm_clock.hpp"
 #include "timer/clock_face.hpp"
+#include "timer/window_layout.hpp"
 
 #include <string>
 #include <string_view>
@@ -10,10 +11,6 @@
 namespace tumblin {
 
 class ShutdownRequest;
-
-// The captions of the switch's group box: they name what flipping the switch does next.
-inline constexpr std::string_view kCaptionWhileDisarmed = "Включить";
-inline constexpr std::string_view kCaptionWhileArmed = "Выключить";
 
 // The shutdown timer without any window: the alarm, the arming from the two time fields, the
 // power-off when the alarm fires, and what the clock face shows. A front end draws what it says

@@ -9,7 +9,7 @@ namespace tumblin {
 // pictures 0, 1, ... count - 1 and round again, one every kFrameInterval.
 class TrayAnimation {
 public:
-    // Between two pictures: a full turn of the ball (16 pictures) takes 1.6 s.
+    // Between two pictures; a full turn of the ball is kTrayPictureCount of them.
     static constexpr std::chrono::milliseconds kFrameInterval{100};
 
     explicit TrayAnimation(int pictureCount) : pictureCount_(pictureCount) {}

@@ -35,11 +35,7 @@ ClockPanel::ClockPanel(HINSTANCE instance, HWND parent, RECT place, HFONT font,
 }
 
 void ClockPanel::readSeparator() {
-    const std::u16string separator = utf8ToUtf16(timer_.timeSeparator());
-    // One character: a pair of surrogates stays whole.
-    const std::size_t length =
-        separator.size() > 1 && separator[0] >= 0xD800 && separator[0] < 0xDC00 ? 2 : 1;
-    separator_ = separator.empty() ? u":" : separator.substr(0, length);
+    separator_ = utf8ToUtf16(faceSeparatorOf(timer_.timeSeparator()));
 }
 
 void ClockPanel::settingsChanged() {
@@ -82,38 +78,14 @@ void ClockPanel::announceMinute() {
     }
 }
 
-wchar_t ClockPanel::characterOfCell(int cell) const {
-    const ShownTime& shown = timer_.shownTime();
-    switch (cell) {
-    case 0:
-        return static_cast<wchar_t>(L'0' + shown.hour / 10);
-    case 1:
-        return static_cast<wchar_t>(L'0' + shown.hour % 10);
-    case 3:
-        return static_cast<wchar_t>(L'0' + shown.minute / 10);
-    case 4:
-        return static_cast<wchar_t>(L'0' + shown.minute % 10);
-    case 6:
-        return static_cast<wchar_t>(L'0' + shown.second / 10);
-    case 7:
-        return static_cast<wchar_t>(L'0' + shown.second % 10);
-    default:
-        return 0;
-    }
-}
-
 void ClockPanel::layOutCells(HDC dc) {
-    // Each cell is as wide and as high as "8" in the clock's font; the block of eight is centred
-    // in the area inside the two frames.
-    GetTextExtentPoint32W(dc, L"8", 1, &cellSize_);
+    const wchar_t sample = kFaceCellSample;
+    GetTextExtentPoint32W(dc, &sample, 1, &cellSize_);
     RECT client;
     GetClientRect(handle(), &client);
-    const int innerLeft = client.left + 2;
-    const int innerTop = client.top + 2;
-    const int innerRight = client.right - 2;
-    const int innerBottom = client.bottom - 2;
-    blockOrigin_.x = (innerLeft + innerRight - kClockCellCount * cellSize_.cx) / 2;
-    blockOrigin_.y = (innerTop + innerBottom - cellSize_.cy) / 2;
+    const FaceCellPlace origin = facePlaceOfCell(
+        client.right - client.left, client.bottom - client.top, {cellSize_.cx, cellSize_.cy}, 0);
+    blockOrigin_ = {client.left + origin.left, client.top + origin.top};
     laidOut_ = true;
 }
 
@@ -123,7 +95,7 @@ void ClockPanel::drawFrames(HDC dc) const {
     FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
     // Outer frame sunken, inner frame raised.
     frame(dc, client, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
-    InflateRect(&client, -1, -1);
+    InflateRect(&client, -kFaceFrameWidth, -kFaceFrameWidth);
     frame(dc, client, COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW);
 }
 
@@ -135,10 +107,12 @@ void ClockPanel::drawCells(HDC dc, int first, int last) const {
         const int left = blockOrigin_.x + cell * cellSize_.cx;
         const int top = blockOrigin_.y;
         fillRect(dc, left, top, left + cellSize_.cx, top + cellSize_.cy, COLOR_BTNFACE);
-        const wchar_t digit = characterOfCell(cell);
+        const int glyph = glyphOfCell(timer_.shownTime(), cell);
+        const wchar_t digit = static_cast<wchar_t>(L'0' + glyph);
+        const bool separator = glyph == kSeparatorGlyph;
         const wchar_t* text =
-            digit != 0 ? &digit : reinterpret_cast<const wchar_t*>(separator_.c_str());
-        const int length = digit != 0 ? 1 : static_cast<int>(separator_.size());
+            separator ? reinterpret_cast<const wchar_t*>(separator_.c_str()) : &digit;
+        const int length = separator ? static_cast<int>(separator_.size()) : 1;
         SIZE extent{};
         GetTextExtentPoint32W(dc, text, length, &extent);
         // Centred in its cell, not clipped to it.

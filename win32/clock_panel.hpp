@@ -39,7 +39,6 @@ private:
     void layOutCells(HDC dc);
     void drawFrames(HDC dc) const;
     void drawCells(HDC dc, int first, int last) const;
-    [[nodiscard]] wchar_t characterOfCell(int cell) const;
     void readSeparator();
     [[nodiscard]] std::wstring hourAndMinute() const;
     [[nodiscard]] AccessibleDescription describe() const;

@@ -4,6 +4,7 @@
 #include "platform/windows/windows_text.hpp"
 #include "timer/convert_error.hpp"
 #include "timer/shutdown_timer.hpp"
+#include "timer/window_layout.hpp"
 #include "win32/application_window.hpp"
 #include "win32/clock_panel.hpp"
 #include "win32/power_switch.hpp"
@@ -25,73 +26,9 @@ namespace {
 constexpr wchar_t kClassName[] = L"TumblinMainWindow";
 constexpr UINT_PTR kTickTimer = 1;
 
-// The window's outer top-left corner on the screen.
-constexpr POINT kDesignedPosition{192, 107};
-// The layout is made for 96 DPI, where the window font's text height, measured on "0", is 13.
-constexpr int kDesignedDpi = 96;
-constexpr int kDesignedTextHeight = 13;
 // Not WS_CLIPCHILDREN: the group boxes draw only their frame and caption and leave their inside
 // to the window's background.
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
-
-// The layout. A control's place counts from its parent's top-left corner: the client area for
-// the window's children, the box's outer corner (caption row included) for a group box's.
-enum class Kind { GroupBox, Label, Field, PowerSwitch, ClockPanel };
-enum class Parent { Window, TimeGroup, SwitchGroup };
-enum class Font { Window, SwitchGroup, Clock };
-enum class Id {
-    TimeGroup,
-    HoursLabel,
-    MinutesLabel,
-    HoursField,
-    MinutesField,
-    SwitchGroup,
-    PowerSwitch,
-    ClockPanel,
-};
-
-struct Place {
-    int left;
-    int top;
-    int width;
-    int height;
-};
-
-struct Control {
-    Id id;
-    Kind kind;
-    Parent parent;
-    Place place;
-    const wchar_t* text;
-    Font font;
-};
-
-// In the order of creation, which is also the stacking order: a later control lies above an
-// earlier one where they overlap (the clock panel covers the time group's top row).
-// One row per control, its columns aligned.
-// clang-format off
-constexpr Control kLayout[] = {
-    {Id::TimeGroup,    Kind::GroupBox,    Parent::Window,      {0, 64, 225, 57},   L"Выберите время выключения:", Font::Window},
-    {Id::HoursLabel,   Kind::Label,       Parent::TimeGroup,   {16, 24, 31, 13},   L"Часы:",                      Font::Window},
-    {Id::MinutesLabel, Kind::Label,       Parent::TimeGroup,   {120, 24, 42, 13},  L"Минуты:",                    Font::Window},
-    {Id::HoursField,   Kind::Field,       Parent::TimeGroup,   {64, 24, 41, 21},   L"00",                         Font::Window},
-    {Id::MinutesField, Kind::Field,       Parent::TimeGroup,   {168, 24, 41, 21},  L"00",                         Font::Window},
-    // The caption comes from the timer: what flipping the switch does next.
-    {Id::SwitchGroup,  Kind::GroupBox,    Parent::Window,      {232, 0, 105, 121}, nullptr,                       Font::SwitchGroup},
-    {Id::PowerSwitch,  Kind::PowerSwitch, Parent::SwitchGroup, {7, 21, 90, 92},    nullptr,                       Font::SwitchGroup},
-    {Id::ClockPanel,   Kind::ClockPanel,  Parent::Window,      {0, 8, 225, 57},    nullptr,                       Font::Clock},
-};
-// clang-format on
-
-POINT originOf(Parent parent) {
-    for (const Control& control : kLayout) {
-        if ((parent == Parent::TimeGroup && control.id == Id::TimeGroup) ||
-            (parent == Parent::SwitchGroup && control.id == Id::SwitchGroup)) {
-            return {control.place.left, control.place.top};
-        }
-    }
-    return {0, 0};
-}
 
 const wchar_t* wide(const std::u16string& text) {
     return reinterpret_cast<const wchar_t*>(text.c_str());
@@ -110,10 +47,17 @@ std::string utf8TextOf(HWND control) {
         std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
 }
 
-HFONT createFont(int height, bool bold, BYTE charset, BYTE family, const wchar_t* face) {
-    return CreateFontW(height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, charset,
-                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                       static_cast<BYTE>(VARIABLE_PITCH | family), face);
+// A font of the layout with characters `height` pixels high (negative: the character height,
+// not the cell's). The clock's serif digits ask for the Cyrillic character set, as the face was
+// made with it.
+HFONT createFont(LayoutFont layoutFont, int height) {
+    const LayoutFontFacts& facts = factsOf(layoutFont);
+    const bool clock = layoutFont == LayoutFont::Clock;
+    return CreateFontW(height, 0, 0, 0, facts.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+                       clock ? RUSSIAN_CHARSET : DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       static_cast<BYTE>(VARIABLE_PITCH | (clock ? FF_ROMAN : FF_SWISS)),
+                       wide(utf8ToUtf16(facts.family)));
 }
 
 bool keyHeld(int key) {
@@ -124,48 +68,50 @@ bool keyHeld(int key) {
 
 MainWindow::MainWindow(HINSTANCE instance, ApplicationWindow& application, ShutdownTimer& timer)
     : application_(application), timer_(timer) {
-    // The window's font: "MS Sans Serif", characters 11 pixels high at 96 DPI, in proportion to
-    // the screen's DPI elsewhere. Where its text height is then not 13, every place and size and
-    // the fonts the controls set themselves scale by the new height over 13.
+    // The window's font at the layout's character height, in proportion to the screen's DPI
+    // elsewhere. Where its text height is then not the layout's, every place and size and the
+    // fonts the controls set themselves scale by the new height over the layout's.
     const HDC screen = GetDC(nullptr);
     const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    windowFont_ = createFont(dpi == kDesignedDpi ? -11 : MulDiv(-11, dpi, kDesignedDpi), false,
-                             DEFAULT_CHARSET, FF_SWISS, L"MS Sans Serif");
-    if (dpi != kDesignedDpi) {
+    const int windowFontHeight = -kWindowFont.characterHeight;
+    windowFont_ = createFont(LayoutFont::Window, dpi == kLayoutDpi
+                                                     ? windowFontHeight
+                                                     : MulDiv(windowFontHeight, dpi, kLayoutDpi));
+    if (dpi != kLayoutDpi) {
         const HGDIOBJ old = SelectObject(screen, windowFont_);
         SIZE zero{};
         GetTextExtentPoint32W(screen, L"0", 1, &zero);
         SelectObject(screen, old);
-        if (zero.cy != kDesignedTextHeight && zero.cy > 0) {
+        if (zero.cy != kWindowFontTextHeight && zero.cy > 0) {
             scaleNumerator_ = zero.cy;
-            scaleDenominator_ = kDesignedTextHeight;
+            scaleDenominator_ = kWindowFontTextHeight;
         }
     }
     ReleaseDC(nullptr, screen);
-    // The switch group's caption 16 pixels high, bold; the clock's digits bold "Times New Roman"
-    // 29 pixels high.
-    switchGroupFont_ = createFont(scaled(-16), true, DEFAULT_CHARSET, FF_SWISS, L"MS Sans Serif");
-    clockFont_ = createFont(scaled(-29), true, RUSSIAN_CHARSET, FF_ROMAN, L"Times New Roman");
+    switchGroupFont_ =
+        createFont(LayoutFont::SwitchGroup, scaled(-kSwitchGroupFont.characterHeight));
+    clockFont_ = createFont(LayoutFont::Clock, scaled(-kClockFont.characterHeight));
 
     // The client area is the bounding rectangle of the controls, which start at its corner.
-    for (int row = 0; row < static_cast<int>(std::size(kLayout)); ++row) {
-        const RECT place = placeOf(row);
+    for (const ControlFacts& control : kWindowLayout) {
+        const RECT place = placeOf(control);
         clientSize_.cx = std::max(clientSize_.cx, place.right);
         clientSize_.cy = std::max(clientSize_.cy, place.bottom);
     }
     RECT outer{0, 0, clientSize_.cx, clientSize_.cy};
     AdjustWindowRectEx(&outer, kStyle, FALSE, 0);
+    const std::u16string caption = utf8ToUtf16(kWindowCaption);
     // Owned by the application window: no taskbar entry of its own.
     create(instance,
            {.name = kClassName,
             .icon = application_.mainIcon(),
             .cursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)),
             .background = GetSysColorBrush(COLOR_BTNFACE)},
-           {.text = L"Тумблин",
+           {.text = wide(caption),
             .style = kStyle,
-            .place = {kDesignedPosition.x, kDesignedPosition.y,
-                      kDesignedPosition.x + outer.right - outer.left,
-                      kDesignedPosition.y + outer.bottom - outer.top},
+            .place = {kWindowPosition.x, kWindowPosition.y,
+                      kWindowPosition.x + outer.right - outer.left,
+                      kWindowPosition.y + outer.bottom - outer.top},
             .parent = application_.handle()});
     createControls(instance);
     trayIcon_ = std::make_unique<TrayIcon>(instance, application_);
@@ -192,19 +138,19 @@ MainWindow::~MainWindow() {
 
 void MainWindow::createControls(HINSTANCE instance) {
     const HDC dc = GetDC(handle());
-    for (int row = 0; row < static_cast<int>(std::size(kLayout)); ++row) {
-        const Control& control = kLayout[row];
-        const RECT place = placeOf(row);
-        const HFONT font = control.font == Font::Window        ? windowFont_
-                           : control.font == Font::SwitchGroup ? switchGroupFont_
-                                                               : clockFont_;
+    for (const ControlFacts& control : kWindowLayout) {
+        const RECT place = placeOf(control);
+        const HFONT font = control.font == LayoutFont::Window        ? windowFont_
+                           : control.font == LayoutFont::SwitchGroup ? switchGroupFont_
+                                                                     : clockFont_;
+        const std::u16string caption = utf8ToUtf16(control.caption);
         HWND created = nullptr;
-        const auto createChild = [&](const wchar_t* className, DWORD style, DWORD extendedStyle,
-                                     const wchar_t* text) {
-            const HWND child = CreateWindowExW(
-                extendedStyle, className, text, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style,
-                place.left, place.top, place.right - place.left, place.bottom - place.top, handle(),
-                nullptr, instance, nullptr);
+        const auto createChild = [&](const wchar_t* className, DWORD style, DWORD extendedStyle) {
+            const HWND child =
+                CreateWindowExW(extendedStyle, className, wide(caption),
+                                WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style, place.left,
+                                place.top, place.right - place.left, place.bottom - place.top,
+                                handle(), nullptr, instance, nullptr);
             if (child == nullptr) {
                 const std::u16string name(reinterpret_cast<const char16_t*>(className));
                 throw WindowError("the window of the class " + utf16ToUtf8(name) +
@@ -213,44 +159,37 @@ void MainWindow::createControls(HINSTANCE instance) {
             return child;
         };
         switch (control.kind) {
-        case Kind::GroupBox: {
-            const std::u16string caption =
-                control.text != nullptr
-                    ? std::u16string(reinterpret_cast<const char16_t*>(control.text))
-                    : utf8ToUtf16(kCaptionWhileDisarmed);
-            created = createChild(L"BUTTON", BS_GROUPBOX, 0, wide(caption));
-            if (control.id == Id::SwitchGroup) {
+        case ControlKind::GroupBox:
+            created = createChild(L"BUTTON", BS_GROUPBOX, 0);
+            if (control.id == ControlId::SwitchGroup) {
                 switchGroup_ = created;
             }
             break;
-        }
-        case Kind::Label: {
-            created = createChild(L"STATIC", SS_LEFT | SS_NOPREFIX, 0, control.text);
+        case ControlKind::Label: {
+            created = createChild(L"STATIC", SS_LEFT | SS_NOPREFIX, 0);
             // A label is as wide as its text.
             const HGDIOBJ old = SelectObject(dc, font);
             SIZE extent{};
-            GetTextExtentPoint32W(dc, control.text, static_cast<int>(wcslen(control.text)),
-                                  &extent);
+            GetTextExtentPoint32W(dc, wide(caption), static_cast<int>(caption.size()), &extent);
             SelectObject(dc, old);
             SetWindowPos(created, nullptr, 0, 0, extent.cx, place.bottom - place.top,
                          SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
             break;
         }
-        case Kind::Field:
-            created = createChild(L"EDIT", ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE,
-                                  control.text);
+        case ControlKind::Field:
+            created = createChild(L"EDIT", ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE);
             fieldDefaultProcedure_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
                 created, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MainWindow::fieldProcedure)));
             SetWindowLongPtrW(created, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-            (control.id == Id::HoursField ? hoursField_ : minutesField_) = created;
+            (control.id == ControlId::HoursField ? hoursField_ : minutesField_) = created;
             break;
-        case Kind::PowerSwitch:
+        case ControlKind::PowerSwitch:
             powerSwitch_ = std::make_unique<PowerSwitch>(instance, handle(), place,
                                                          [this](bool on) { switchToggled(on); });
             powerSwitch_->setAccessibleName(textOf(switchGroup_));
             created = powerSwitch_->handle();
             break;
-        case Kind::ClockPanel:
+        case ControlKind::ClockPanel:
             clockPanel_ = std::make_unique<ClockPanel>(instance, handle(), place, font, timer_);
             created = clockPanel_->handle();
             break;
@@ -267,12 +206,11 @@ int MainWindow::scaled(int value) const {
     return MulDiv(value, scaleNumerator_, scaleDenominator_);
 }
 
-RECT MainWindow::placeOf(int row) const {
-    const Control& control = kLayout[row];
-    const POINT origin = originOf(control.parent);
-    const int left = scaled(origin.x + control.place.left);
-    const int top = scaled(origin.y + control.place.top);
-    return {left, top, left + scaled(control.place.width), top + scaled(control.place.height)};
+RECT MainWindow::placeOf(const ControlFacts& control) const {
+    const LayoutRect place = placeInWindow(control);
+    const int left = scaled(place.left);
+    const int top = scaled(place.top);
+    return {left, top, left + scaled(place.width), top + scaled(place.height)};
 }
 
 void MainWindow::show(LaunchShowState state) {

@@ -10,7 +10,8 @@
 
 namespace tumblin {
 class ShutdownTimer;
-}
+struct ControlFacts;
+} // namespace tumblin
 
 namespace tumblin::win32 {
 
@@ -19,10 +20,10 @@ class ClockPanel;
 class PowerSwitch;
 class TrayIcon;
 
-// The main window "Тумблин": the time entry (two fields with their labels in a group box), the
-// clock panel and the power switch in a group box of its own, at a fixed client size of
-// 337 x 121 (at 96 DPI) at the screen position (192, 107). It runs the clock's tick and owns the
-// tray icon. Closing it by any means ends the program.
+// The main window: the time entry (two fields with their labels in a group box), the clock panel
+// and the power switch in a group box of its own, laid out from the engine's table
+// (timer/window_layout.hpp) at a fixed client size, scaled to the screen. It runs the clock's
+// tick and owns the tray icon. Closing it by any means ends the program.
 class MainWindow : public ProgramWindow {
 public:
     // `application` and `timer` must outlive the window.
@@ -47,8 +48,8 @@ private:
     void focusTabStop(HWND control);
     // A place or size of the layout, scaled to the screen.
     [[nodiscard]] int scaled(int value) const;
-    // Where the control of row `row` of the layout lies in the client area, scaled to the screen.
-    [[nodiscard]] RECT placeOf(int row) const;
+    // Where `control` lies in the client area, scaled to the screen.
+    [[nodiscard]] RECT placeOf(const ControlFacts& control) const;
 
     ApplicationWindow& application_;
     ShutdownTimer& timer_;

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "win32/power_switch.hpp"
 
+#include "platform/windows/windows_text.hpp"
 #include "resources/glyph_off.xpm"
 #include "resources/glyph_on.xpm"
+#include "timer/window_layout.hpp"
 
 #include <oleacc.h>
 
@@ -40,14 +42,6 @@ PowerSwitch::~PowerSwitch() {
     DeleteObject(canvas_.bitmap);
 }
 
-unsigned PowerSwitch::encodeKey(WPARAM keyCode, bool shift, bool ctrl, bool alt) {
-    if (keyCode > 0xFF) {
-        return 0;
-    }
-    return static_cast<unsigned>(keyCode) | (shift ? 0x2000U : 0U) | (ctrl ? 0x4000U : 0U) |
-           (alt ? 0x8000U : 0U);
-}
-
 void PowerSwitch::setAccessibleName(std::wstring name) {
     if (name != accessibleName_) {
         accessibleName_ = std::move(name);
@@ -62,7 +56,8 @@ AccessibleDescription PowerSwitch::describe() const {
     description.state = on_ ? STATE_SYSTEM_PRESSED : 0;
     description.focusable = true;
     description.defaultAction = L"Press";
-    description.keyboardShortcut = L"Ctrl+Alt+Z";
+    const std::u16string shortcut = utf8ToUtf16(shortcutText(kToggleShortcut));
+    description.keyboardShortcut.assign(shortcut.begin(), shortcut.end());
     return description;
 }
 
@@ -134,8 +129,9 @@ LRESULT PowerSwitch::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
-        if (encodeKey(wParam, keyHeld(VK_SHIFT), keyHeld(VK_CONTROL), keyHeld(VK_MENU)) ==
-            kToggleKey) {
+        // A key code beyond the low byte matches nothing.
+        if (shortcutCode(static_cast<long long>(wParam), keyHeld(VK_SHIFT), keyHeld(VK_CONTROL),
+                         keyHeld(VK_MENU)) == kToggleShortcut) {
             toggle();
             return 0;
         }

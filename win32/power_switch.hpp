@@ -31,12 +31,6 @@ public:
     // next); a listening reader is told of each change.
     void setAccessibleName(std::wstring name);
 
-    // The key combination that flips the switch, encoded as a key code in the low byte with
-    // Shift (0x2000), Ctrl (0x4000) and Alt (0x8000): Ctrl+Alt+Z.
-    static constexpr unsigned kToggleKey = 0xC05A;
-    // A key press so encoded; a key code above 0xFF encodes as 0, which matches nothing.
-    [[nodiscard]] static unsigned encodeKey(WPARAM keyCode, bool shift, bool ctrl, bool alt);
-
 private:
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void toggle();

@@ -3,6 +3,7 @@
 
 #include "timer/clock_face.hpp"
 #include "timer/shutdown_timer.hpp"
+#include "timer/window_layout.hpp"
 #include "window/clock_panel_accessible.hpp"
 #include "window/native_clock_cells.hpp"
 
@@ -17,10 +18,6 @@
 namespace tumblin {
 
 namespace {
-// Each of the two frames is one pixel wide, with no gap between them.
-constexpr int kFrameWidth = 1;
-constexpr int kInnerInset = 2 * kFrameWidth;
-constexpr int kCharacterHeight = 29;
 // A paint of the whole face shows this until the panel is given a timer.
 constexpr ShownTime kNoTimeShown{};
 
@@ -34,18 +31,11 @@ void drawShade(QPainter& painter, const QRect& r, const QColor& topLeft,
     painter.fillRect(r.right(), r.top(), 1, r.height(), bottomRight);
     painter.fillRect(r.left(), r.bottom(), r.width() - 1, 1, bottomRight);
 }
-
-QString firstCharacterOf(const std::string& text) {
-    const QString all = QString::fromStdString(text);
-    if (all.isEmpty()) {
-        return QStringLiteral(":");
-    }
-    return all.left(all.at(0).isHighSurrogate() && all.size() > 1 ? 2 : 1);
-}
 } // namespace
 
 ClockPanel::ClockPanel(QWidget* parent) : QWidget(parent) {
     static_assert(kCellCount == kClockCellCount);
+    static_assert(kGlyphCount == kFaceGlyphCount);
     // Every paint fills all the pixels it is given, so nothing behind the panel need be drawn.
     setAttribute(Qt::WA_OpaquePaintEvent);
     readSeparator();
@@ -72,9 +62,11 @@ QFont ClockPanel::defaultFont() {
     QFont font;
     // Liberation Serif has the metrics of "Times New Roman"; naming it too keeps the face the
     // same where fontconfig has no alias for "Times New Roman".
-    font.setFamilies({QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif")});
-    font.setPixelSize(kCharacterHeight);
-    font.setBold(true);
+    font.setFamilies({QString::fromUtf8(kClockFont.family.data(),
+                                        static_cast<qsizetype>(kClockFont.family.size())),
+                      QStringLiteral("Liberation Serif")});
+    font.setPixelSize(kClockFont.characterHeight);
+    font.setBold(kClockFont.bold);
     font.setStyleStrategy(QFont::NoSubpixelAntialias);
     return font;
 }
@@ -172,7 +164,8 @@ void ClockPanel::announceShownText() {
 }
 
 bool ClockPanel::readSeparator() {
-    QString separator = firstCharacterOf(timer_ != nullptr ? timer_->timeSeparator() : "");
+    QString separator = QString::fromStdString(
+        faceSeparatorOf(timer_ != nullptr ? timer_->timeSeparator() : std::string()));
     if (separator == separatorText_) {
         return false;
     }
@@ -182,7 +175,9 @@ bool ClockPanel::readSeparator() {
 
 void ClockPanel::prepareGlyphs() {
     const QFontMetrics metrics(font());
-    cellSize_ = QSize(metrics.horizontalAdvance(QStringLiteral("8")), metrics.height());
+    // As a text, so that the font's letter spacing counts as it does in the drawing.
+    cellSize_ =
+        QSize(metrics.horizontalAdvance(QString(QLatin1Char(kFaceCellSample))), metrics.height());
     inkOverhang_ = {};
     if (native_) {
         native_->invalidate();
@@ -209,19 +204,12 @@ void ClockPanel::prepareGlyphs() {
 }
 
 void ClockPanel::layOutCells() {
-    const QRect inner = rect().adjusted(kInnerInset, kInnerInset, -kInnerInset, -kInnerInset);
-    const int innerRight = inner.left() + inner.width();
-    const int innerBottom = inner.top() + inner.height();
-    const int blockWidth = kClockCellCount * cellSize_.width();
-    // Integer division rounds towards zero, also for a panel too small for the block.
-    block_ =
-        QRect((inner.left() + innerRight - blockWidth) / 2,
-              (inner.top() + innerBottom - cellSize_.height()) / 2, blockWidth, cellSize_.height());
+    const FaceCellSize cellSize{cellSize_.width(), cellSize_.height()};
     for (int cell = 0; cell < kClockCellCount; ++cell) {
-        cells_[static_cast<std::size_t>(cell)] =
-            QRect(block_.left() + cell * cellSize_.width(), block_.top(), cellSize_.width(),
-                  cellSize_.height());
+        const FaceCellPlace place = facePlaceOfCell(width(), height(), cellSize, cell);
+        cells_[static_cast<std::size_t>(cell)] = QRect(QPoint(place.left, place.top), cellSize_);
     }
+    block_ = QRect(cells_.front().topLeft(), cells_.back().bottomRight());
     const auto pair = [this](int first) {
         return QRegion(cells_[static_cast<std::size_t>(first)].united(
             cells_[static_cast<std::size_t>(first + 1)]));
@@ -236,23 +224,7 @@ void ClockPanel::layOutCells() {
 }
 
 int ClockPanel::glyphOfCell(int cell) const {
-    const ShownTime& time = shown();
-    switch (cell) {
-    case 0:
-        return time.hour / 10;
-    case 1:
-        return time.hour % 10;
-    case 3:
-        return time.minute / 10;
-    case 4:
-        return time.minute % 10;
-    case 6:
-        return time.second / 10;
-    case 7:
-        return time.second % 10;
-    default:
-        return kSeparatorGlyph;
-    }
+    return tumblin::glyphOfCell(shown(), cell);
 }
 
 void ClockPanel::paintEvent(QPaintEvent* event) {
@@ -286,7 +258,8 @@ void ClockPanel::drawFrames(QPainter& painter) const {
     const QColor highlight = colours.color(QPalette::Light);
     // Outer frame lowered, inner frame raised.
     drawShade(painter, rect(), shadow, highlight);
-    drawShade(painter, rect().adjusted(kFrameWidth, kFrameWidth, -kFrameWidth, -kFrameWidth),
+    drawShade(painter,
+              rect().adjusted(kFaceFrameWidth, kFaceFrameWidth, -kFaceFrameWidth, -kFaceFrameWidth),
               highlight, shadow);
 }
 

@@ -44,8 +44,8 @@ public:
     // Draws at once, within the caller's tick, the cells that the tick of the timer names.
     void redraw(FaceRedraw redraw);
 
-    // The clock's own font: bold "Times New Roman" with characters 29 pixels high, or the
-    // metric-compatible Liberation Serif where it is not installed.
+    // The clock's own font: the layout's clock font (timer/window_layout.hpp), or the
+    // metric-compatible Liberation Serif where that is not installed.
     [[nodiscard]] static QFont defaultFont();
 
 protected:
@@ -56,8 +56,8 @@ protected:
 private:
     // "hh", separator, "mm", separator, "ss": as many as the face has cells.
     static constexpr int kCellCount = 8;
-    // Index into glyphs_ of the separator; the digits take 0 to 9.
-    static constexpr int kSeparatorGlyph = 10;
+    // The digits 0 to 9 and the separator.
+    static constexpr int kGlyphCount = 11;
 
     void rememberTime();
     [[nodiscard]] const ShownTime& shown() const;
@@ -80,10 +80,10 @@ private:
     QString separatorText_;
 
     // Derived from the font and the separator.
-    std::array<QStaticText, 11> glyphs_;
-    std::array<int, 11> glyphWidths_{};
+    std::array<QStaticText, kGlyphCount> glyphs_;
+    std::array<int, kGlyphCount> glyphWidths_{};
     // Whether a glyph's ink reaches back into the cell before its own.
-    std::array<bool, 11> reachesBack_{};
+    std::array<bool, kGlyphCount> reachesBack_{};
     QMargins inkOverhang_;
     QSize cellSize_;
 

@@ -15,8 +15,13 @@ namespace {
 
 // Debian's fonts-wine keeps its fonts outside fontconfig's path.
 constexpr auto kBitmapSansSerifPath = "/usr/share/wine/fonts/ms_sans_serif.ttf";
-const QString kSansSerif = QStringLiteral("MS Sans Serif");
-const QString kSerif = QStringLiteral("Times New Roman");
+// The layout's two faces.
+const QString kSansSerif =
+    QString::fromUtf8(kWindowFont.family.data(), static_cast<qsizetype>(kWindowFont.family.size()));
+const QString kSerif =
+    QString::fromUtf8(kClockFont.family.data(), static_cast<qsizetype>(kClockFont.family.size()));
+// The bitmap strikes below are those of the window's face, which the switch group shares.
+static_assert(kSwitchGroupFont.family == kWindowFont.family);
 
 // The strikes of the bitmap "MS Sans Serif": 8, 10 and 12 points at 96 DPI. A strike is asked
 // for by its cell height; the character height is the cell less the internal leading.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "timer/window_layout.hpp"
+
 #include <QFont>
 #include <memory>
 
@@ -8,8 +10,7 @@ class QRawFont;
 
 namespace tumblin {
 
-// The window is laid out for 96 DPI, and its fonts are given in points at that resolution.
-inline constexpr int kLayoutDpi = 96;
+// The Designer file gives the fonts in points at kLayoutDpi.
 
 // The classic fonts for as long as this object lives: makes the bitmap "MS Sans Serif" known to
 // the application where it is installed, and keeps its strikes for the captions that Qt's own

@@ -2,6 +2,7 @@
 #include "window/main_window.hpp"
 
 #include "timer/shutdown_timer.hpp"
+#include "timer/window_layout.hpp"
 #include "tray/tray_icon.hpp"
 #include "ui_main_window.h"
 #include "window/fonts.hpp"
@@ -29,8 +30,9 @@ MainWindow::MainWindow(const QString& applicationTitle, ShutdownTimer& timer, QW
     ui_->hoursLabel->adjustSize();
     ui_->minutesLabel->adjustSize();
     fitToChildren();
-    move(kDesignedPosition);
-    // The taskbar entry's text is the application title; the title bar says "Тумблин".
+    move(kWindowPosition.x, kWindowPosition.y);
+    // The taskbar entry's text is the application title; the title bar shows the window's
+    // caption.
     setWindowIconText(applicationTitle);
 
     // The handlers' bindings. An error from a handler is shown in the error box.

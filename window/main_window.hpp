@@ -20,9 +20,6 @@ class ShutdownTimer;
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    // Where the window opens: the screen position of its frame's top-left corner.
-    static constexpr QPoint kDesignedPosition{192, 107};
-
     // `timer` must outlive the window.
     MainWindow(const QString& applicationTitle, ShutdownTimer& timer, QWidget* parent = nullptr);
     ~MainWindow() override;

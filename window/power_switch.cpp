@@ -3,6 +3,7 @@
 
 #include "resources/glyph_off.xpm"
 #include "resources/glyph_on.xpm"
+#include "timer/window_layout.hpp"
 #include "window/power_switch_accessible.hpp"
 
 #include <QAccessible>
@@ -14,45 +15,29 @@
 #include <QPainter>
 #include <QPolygon>
 #include <QScopeGuard>
-#include <cstdint>
 
 namespace tumblin {
 
 namespace {
 
-// A key with its modifiers is compared as a 16-bit shortcut code: the key code in the low byte
-// and Shift, Ctrl and Alt as the three top bits. Any other modifier (keypad, Meta) plays no part.
-constexpr std::uint16_t kShiftBit = 0x2000;
-constexpr std::uint16_t kCtrlBit = 0x4000;
-constexpr std::uint16_t kAltBit = 0x8000;
-// Ctrl+Alt+Z; Space, the usual toggle key of such a switch, deliberately does nothing.
-constexpr std::uint16_t kToggleKey = kCtrlBit | kAltBit | 0x5A;
-constexpr QKeyCombination kToggleCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_Z);
-
-// For letters, digits and Space, Qt's key codes are the keyboard's virtual-key codes. A key
-// code that does not fit in the low byte makes the whole code 0, which matches no shortcut.
-constexpr std::uint16_t shortcutCode(int key, Qt::KeyboardModifiers modifiers) {
-    if (key <= 0 || key > 0xFF) {
-        return 0;
-    }
-    auto code = static_cast<std::uint16_t>(key);
-    if (modifiers.testFlag(Qt::ShiftModifier)) {
-        code |= kShiftBit;
-    }
-    if (modifiers.testFlag(Qt::ControlModifier)) {
-        code |= kCtrlBit;
-    }
-    if (modifiers.testFlag(Qt::AltModifier)) {
-        code |= kAltBit;
-    }
-    return code;
+// For letters, digits and Space, Qt's key codes are the keyboard's virtual-key codes that the
+// shortcut code holds.
+unsigned shortcutCodeOf(int key, Qt::KeyboardModifiers modifiers) {
+    return shortcutCode(key, modifiers.testFlag(Qt::ShiftModifier),
+                        modifiers.testFlag(Qt::ControlModifier),
+                        modifiers.testFlag(Qt::AltModifier));
 }
 
-static_assert(shortcutCode(kToggleCombination.key(), kToggleCombination.keyboardModifiers()) ==
-              kToggleKey);
+QKeyCombination combinationOf(unsigned code) {
+    Qt::KeyboardModifiers modifiers;
+    modifiers.setFlag(Qt::ShiftModifier, (code & kShortcutShift) != 0);
+    modifiers.setFlag(Qt::ControlModifier, (code & kShortcutCtrl) != 0);
+    modifiers.setFlag(Qt::AltModifier, (code & kShortcutAlt) != 0);
+    return QKeyCombination(modifiers, static_cast<Qt::Key>(code & 0xFFU));
+}
 
 bool isToggleKey(const QKeyEvent& event) {
-    return shortcutCode(event.key(), event.modifiers()) == kToggleKey;
+    return shortcutCodeOf(event.key(), event.modifiers()) == kToggleShortcut;
 }
 
 // The picture's transparent colour is the colour of its bottom-left pixel; the mask is made once
@@ -107,7 +92,7 @@ PowerSwitch::PowerSwitch(QWidget* parent)
 }
 
 QKeySequence PowerSwitch::toggleKeySequence() {
-    return QKeySequence(kToggleCombination);
+    return QKeySequence(combinationOf(kToggleShortcut));
 }
 
 QRect PowerSwitch::glyphArea() const {

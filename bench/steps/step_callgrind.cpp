@@ -7,7 +7,7 @@
 //     clock_tick   a clock tick in which only the second changed
 //     tray_frame   one step of the tray icon's animation: on an XEmbed tray the step that the
 //                  icon's own thread takes at each deadline (run here on the main thread, the
-//                  thread stopped), elsewhere the 100 ms timer's
+//                  thread stopped), elsewhere the frame timer's
 //
 // The window is the real one, shown on the current platform (the virtual display in bench/run),
 // with the program's style and fonts. Prints one JSON object: what was counted, or why not.
@@ -18,6 +18,7 @@
 #include "tests/support/main_window_parts.hpp"
 #include "timer/shutdown_request.hpp"
 #include "timer/shutdown_timer.hpp"
+#include "timer/tray_animation.hpp"
 #include "tray/xembed_tray_icon.hpp"
 #include "window/classic_look.hpp"
 #include "window/display_connection.hpp"
@@ -80,13 +81,14 @@ Prepared trayFrame(MainWindow& form) {
         pump.stop();
         return {[&pump] { pump.step(); }, {}};
     }
-    constexpr int kFrameIntervalMs = 100;
+    constexpr int kFrameIntervalMs = static_cast<int>(TrayAnimation::kFrameInterval.count());
     QList<bench::PeriodicTimer> timers = bench::timersWithInterval(&form, kFrameIntervalMs);
     timers += bench::timersWithInterval(qApp, kFrameIntervalMs);
     if (timers.size() != 1) {
         return {{},
-                "found " + std::to_string(timers.size()) +
-                    " timers of 100 ms in the window, not the one of the tray animation"};
+                "found " + std::to_string(timers.size()) + " timers of " +
+                    std::to_string(kFrameIntervalMs) +
+                    " ms in the window, not the one of the tray animation"};
     }
     const bench::PeriodicTimer timer = timers.front();
     return {[timer] { bench::fire(timer); }, {}};

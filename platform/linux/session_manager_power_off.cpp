@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/linux/session_manager_power_off.hpp"
 
+#include "platform/linux/session_manager_routes.hpp"
+
 #include <algorithm>
 #include <array>
 #include <map>
@@ -10,92 +12,6 @@
 namespace tumblin {
 
 namespace {
-
-// One way of asking a desktop's session manager for the power-off.
-struct SessionRequest {
-    // The name whose owner shows that this desktop's session runs.
-    const char* sessionName;
-    const char* destination;
-    const char* path;
-    const char* interface;
-    const char* member;
-    // Arguments, all int32: KDE's old logout(confirm, type, mode).
-    std::vector<dbus_int32_t> integers;
-    // Xfce's allow_save.
-    std::optional<bool> flag;
-    // Whether the bus may start the destination for the call: Plasma starts plasma-shutdown,
-    // which owns org.kde.Shutdown, only when it is called. Nothing else is started: a desktop
-    // that is installed but not running must not be woken up.
-    bool autoStart;
-    // The error this request is answered with when the user cancels the power-off in the
-    // desktop's dialog; null where the desktop's answer never says so. Only GNOME's Shutdown()
-    // waits for the dialog: gnome-session 43 answers a Cancel with GIO's G_IO_ERROR_CANCELLED
-    // as GDBus sends an error it has no D-Bus name for. Xfce, LXQt, MATE and Plasma answer as
-    // soon as they begin to end the session; a program that then holds the logout, or the
-    // user's Cancel in a program's save dialog, stops it inside the session, after the answer.
-    const char* cancelledError = nullptr;
-};
-
-constexpr auto kGioCancelled = "org.gtk.GDBus.UnmappedGError.Quark._g_2dio_2derror_2dquark.Code19";
-
-// In turn; the first whose session runs and that knows the request is the one asked.
-std::vector<SessionRequest> sessionRequests() {
-    // KWorkSpace's ShutdownConfirmNo, ShutdownTypeHalt, ShutdownModeForceNow.
-    constexpr dbus_int32_t kNoConfirmation = 0;
-    constexpr dbus_int32_t kHalt = 2;
-    constexpr dbus_int32_t kNow = 2;
-    return {
-        {"org.kde.ksmserver",
-         "org.kde.Shutdown",
-         "/Shutdown",
-         "org.kde.Shutdown",
-         "logoutAndShutdown",
-         {},
-         {},
-         true},
-        {"org.kde.ksmserver",
-         "org.kde.ksmserver",
-         "/KSMServer",
-         "org.kde.KSMServerInterface",
-         "logout",
-         {kNoConfirmation, kHalt, kNow},
-         {},
-         false},
-        {"org.gnome.SessionManager",
-         "org.gnome.SessionManager",
-         "/org/gnome/SessionManager",
-         "org.gnome.SessionManager",
-         "RequestShutdown",
-         {},
-         {},
-         false},
-        {"org.gnome.SessionManager",
-         "org.gnome.SessionManager",
-         "/org/gnome/SessionManager",
-         "org.gnome.SessionManager",
-         "Shutdown",
-         {},
-         {},
-         false,
-         kGioCancelled},
-        {"org.xfce.SessionManager",
-         "org.xfce.SessionManager",
-         "/org/xfce/SessionManager",
-         "org.xfce.Session.Manager",
-         "Shutdown",
-         {},
-         true,
-         false},
-        {"org.lxqt.session",
-         "org.lxqt.session",
-         "/LXQtSession",
-         "org.lxqt.session",
-         "powerOff",
-         {},
-         {},
-         false},
-    };
-}
 
 // The answers that say the request is not there to be made (an older or newer version of the
 // desktop, or a service that has just gone), as opposed to a refusal of it.
@@ -137,7 +53,7 @@ std::optional<bool> hasOwner(DbusConnection& connection, const char* name,
     return owned != FALSE;
 }
 
-DbusReply send(DbusConnection& connection, const SessionRequest& request,
+DbusReply send(DbusConnection& connection, const SessionRoute& request,
                DbusClock::time_point deadline) {
     DbusReply reply;
     const DbusMessage call =
@@ -178,7 +94,7 @@ std::optional<PowerOffOutcome> askSessionManagerToPowerOff(const std::string& se
     std::map<std::string, bool> running;
     // A session manager that runs but knows none of the requests is reported like a refusal.
     std::optional<PowerOffOutcome> unanswered;
-    for (const SessionRequest& request : sessionRequests()) {
+    for (const SessionRoute& request : sessionManagerRoutes()) {
         auto known = running.find(request.sessionName);
         if (known == running.end()) {
             // The bus answers this itself, at once: no longer than reaching it may take.

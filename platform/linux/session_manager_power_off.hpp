@@ -12,14 +12,9 @@ namespace tumblin {
 // Asks the desktop's session manager on the session bus at `sessionBus` to end the session and
 // power the machine off, the way the desktop's own menu does: the session's programs are asked
 // to close first, so that one with unsaved work may ask to save or hold the power-off, as
-// Windows lets them. Which desktop it is comes from the names that have an owner on the bus:
-//   org.kde.ksmserver         Plasma: org.kde.Shutdown.logoutAndShutdown(), or on Plasma older
-//                             than 5.25 org.kde.KSMServerInterface.logout(0, 2, 2)
-//   org.gnome.SessionManager  MATE, Cinnamon, older GNOME: RequestShutdown() (no dialog);
-//                             GNOME 3 and later, which lack it: Shutdown() (its power-off
-//                             dialog, which goes ahead by itself after a minute)
-//   org.xfce.SessionManager   Xfce: org.xfce.Session.Manager.Shutdown(allow_save = true)
-//   org.lxqt.session          LXQt: powerOff()
+// Windows lets them. Which desktop it is comes from the names that have an owner on the bus, and
+// how each desktop is asked from its routes (platform/linux/session_manager_routes.cpp: Plasma,
+// MATE, Cinnamon and GNOME, Xfce, LXQt).
 // Blocks until the session manager answers, at most until `answeredBy`; reaching the bus must
 // be done by `connectedBy` as well. Nothing when no session bus can be reached or none of these
 // names has an owner there: then there is no session manager to ask, and the caller asks the

@@ -9,6 +9,8 @@
 #   last_request_ms                   # the stamp of the last one (simulated time with --clock
 #                                     # process), failing when it is not PowerOff(true)
 #   day_ms DAY HH:MM[:SS]             # that moment of simulated day DAY of ALARM_DATE (1 = first)
+#   alarm_moment_ms DAY HH:MM         # when an alarm armed for HH:MM fires on day DAY: that
+#                                     # minute at the engine's alarm second
 
 # The switch's middle, in client coordinates, and its group box's caption row.
 switch_x=284
@@ -18,11 +20,15 @@ caption_crop=(232 0 105 20)
 : "${ALARM_DATE:=2027-03-01}"
 
 # The clock's tick: each one starts this long after the previous one ended.
-tick_ms=450
+# shellcheck disable=SC2154 # the engine's facts, read by session.sh
+tick_ms=$engine_tick_ms
 # How late after the start of the alarm minute the request may reach the fake: one tick, and
 # what the tick and the bus take on a loaded machine.
 # shellcheck disable=SC2034 # for the scripts that source this
 late_limit_ms=$((tick_ms + 300))
+# From the alarm's moment to the end of its minute: while the alarm may still fire.
+# shellcheck disable=SC2034,SC2154 # for the scripts that source this; the engine's fact
+alarm_window_ms=$(((60 - engine_alarm_second) * 1000))
 
 arm_program() {
     # "Включить" is drawn: the window is painted and takes input (slow under valgrind).
@@ -60,4 +66,8 @@ last_request_ms() {
 
 day_ms() {
     date -d "$ALARM_DATE $2 UTC + $(($1 - 1)) days" +%s%3N
+}
+
+alarm_moment_ms() {
+    echo $(($(day_ms "$1" "$2") + engine_alarm_second * 1000))
 }

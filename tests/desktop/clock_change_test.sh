@@ -8,7 +8,7 @@ source "$(dirname "$0")/session.sh"
 source "$(dirname "$0")/sim_clock.sh"
 source "$(dirname "$0")/armed_program.sh"
 
-alarm_ms=$(day_ms 1 14:30)
+alarm_ms=$(alarm_moment_ms 1 14:30)
 
 start_armed() {
     desktop_start
@@ -59,10 +59,10 @@ case_back_inside_minute() {
 # Set forward from before the minute to after it: nothing that day; the next day as usual.
 case_forward_past_minute() {
     start_armed
-    sim_set_ms $((alarm_ms + 61 * 1000))
-    expect_requests 0 $((alarm_ms + 64 * 1000))
+    sim_set_ms $((alarm_ms + alarm_window_ms + 1000))
+    expect_requests 0 $((alarm_ms + alarm_window_ms + 4000))
     local next_day_ms
-    next_day_ms=$(day_ms 2 14:30)
+    next_day_ms=$(alarm_moment_ms 2 14:30)
     sim_set_ms $((next_day_ms - 3000))
     expect_requests 1 $((next_day_ms + 2000))
     expect_late_at_most_a_tick "$next_day_ms"
@@ -71,7 +71,7 @@ case_forward_past_minute() {
 # Set forward into the minute: fires at the next tick.
 case_forward_into_minute() {
     start_armed
-    local into_ms=$((alarm_ms + 20 * 1000))
+    local into_ms=$((alarm_ms + alarm_window_ms / 3))
     sim_set_ms "$into_ms"
     expect_requests 1 $((into_ms + 3000))
     expect_late_at_most_a_tick "$into_ms"

@@ -31,23 +31,12 @@ reference_start() {
     fail "the program started afresh shows no window on a display of its own"
 }
 
-# Started one at a time with the harness's own displays, which race for display numbers
-# otherwise.
+# A display of its own, started as the harness starts its displays.
 reference_display_start() {
-    local lock_fd answered=0
-    rm -f "$DESKTOP_DIR/reference_display"
-    exec {lock_fd}>"${TMPDIR:-/tmp}/tumblin-xvfb-start.lock"
-    flock -w 120 "$lock_fd" || fail "no turn to start Xvfb"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$DESKTOP_DIR/reference_display" \
-        {lock_fd}>&- 2>>"$DESKTOP_DIR/reference_xvfb.log" &
-    reference_pids=("$!")
-    desktop_pids+=("$!")
-    if wait_until 10 test -s "$DESKTOP_DIR/reference_display"; then
-        reference_display=":$(cat "$DESKTOP_DIR/reference_display")"
-        wait_until 10 env DISPLAY="$reference_display" xdpyinfo && answered=1
-    fi
-    exec {lock_fd}>&-
-    ((answered))
+    virtual_display_start "$DESKTOP_DIR" reference_xvfb || return 1
+    reference_pids=("$VIRTUAL_DISPLAY_PID")
+    desktop_pids+=("$VIRTUAL_DISPLAY_PID")
+    reference_display=$VIRTUAL_DISPLAY
 }
 
 reference_program_start() {

@@ -13,7 +13,7 @@ source "$(dirname "$0")/armed_program.sh"
 
 outcome=${1:?which case}
 [[ $outcome == accepted || $outcome == refused ]] || fail "unknown case $outcome"
-alarm_ms=$(day_ms 1 14:30)
+alarm_ms=$(alarm_moment_ms 1 14:30)
 # Debian's interpreter, which has the dbusmock module, whatever python3 comes first in PATH.
 mock_python=/usr/bin/python3
 "$mock_python" -c 'import dbusmock' 2>/dev/null || fail "python3-dbusmock is not installed"

@@ -16,7 +16,7 @@ source "$(dirname "$0")/armed_program.sh"
 
 here="$(cd "$(dirname "$0")" && pwd)"
 sources_root="$(cd "$here/../.." && pwd)"
-alarm_ms=$(day_ms 1 14:30)
+alarm_ms=$(alarm_moment_ms 1 14:30)
 
 desktop_start
 report="$DESKTOP_DIR/leaks.txt"

@@ -18,8 +18,8 @@ source "$(dirname "$0")/sim_clock.sh"
 source "$(dirname "$0")/armed_program.sh"
 
 fault=${1:?which case}
-alarm_ms=$(day_ms 1 14:30)
-next_alarm_ms=$(day_ms 2 14:30)
+alarm_ms=$(alarm_moment_ms 1 14:30)
+next_alarm_ms=$(alarm_moment_ms 2 14:30)
 
 # The clock face without its frames.
 face_crop=(2 10 221 53)

@@ -90,7 +90,7 @@ case_close() {
 
 # Starts the program on a simulated clock some seconds before 14:30 and arms that minute. Only
 # the wall clock is simulated: the program's timers, and so its ticks, run in real time.
-alarm_ms=$(day_ms 1 14:30)
+alarm_ms=$(alarm_moment_ms 1 14:30)
 start_before_minute() {
     desktop_start
     sim_clock_start "@$((alarm_ms / 1000 - 10))"

@@ -25,6 +25,7 @@ set -euo pipefail
 
 desktop_here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$desktop_here/../private_bus.sh"
+source "$desktop_here/../support/virtual_display.sh"
 
 # Where this machine's libraries and their helper programs live (/usr/lib/x86_64-linux-gnu on
 # amd64).
@@ -33,6 +34,19 @@ system_libdir=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null)
 
 : "${TUMBLIN:=$desktop_here/../../build/tumblin}"
 : "${FAKE_LOGIN_MANAGER:=$desktop_here/../../build/tests/fake_login_manager/fake_login_manager}"
+
+# The engine's timing facts (engine_tick_ms, engine_alarm_second, engine_frame_ms,
+# engine_tray_picture_count), as the build wrote them: the tests compute what they expect from
+# these, never from numbers of their own.
+: "${ENGINE_FACTS:=$desktop_here/../../build/tests/engine_facts.sh}"
+# shellcheck source=/dev/null # written by the build
+source "$ENGINE_FACTS" || { echo "FAIL: no engine facts at $ENGINE_FACTS" >&2; exit 1; }
+for fact in engine_tick_ms engine_alarm_second engine_frame_ms engine_tray_picture_count; do
+    [[ "${!fact:-}" =~ ^[0-9]+$ ]] || { echo "FAIL: $ENGINE_FACTS gives no $fact" >&2; exit 1; }
+done
+unset fact
+# shellcheck disable=SC2034 # for the scripts that source this
+readonly engine_tick_ms engine_alarm_second engine_frame_ms engine_tray_picture_count
 
 desktop_pids=()
 
@@ -241,22 +255,11 @@ desktop_start() {
 
 # Starts Xvfb and openbox on it; returns non-zero, with both stopped again, when either fails.
 display_and_window_manager_start() {
-    local xvfb wm lock_fd answered=0
-    rm -f "$DESKTOP_DIR/display"
-    # Xvfb servers started side by side race for a display number (the loser may take the
-    # winner's socket away), so ours start one at a time.
-    exec {lock_fd}>"${TMPDIR:-/tmp}/tumblin-xvfb-start.lock"
-    flock -w 120 "$lock_fd" || fail "no turn to start Xvfb"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$DESKTOP_DIR/display" \
-        {lock_fd}>&- 2>>"$DESKTOP_DIR/xvfb.log" &
-    xvfb=$!
-    if wait_until 10 test -s "$DESKTOP_DIR/display"; then
-        DISPLAY=":$(cat "$DESKTOP_DIR/display")"
+    local xvfb wm
+    if virtual_display_start "$DESKTOP_DIR" xvfb; then
+        xvfb=$VIRTUAL_DISPLAY_PID
+        DISPLAY=$VIRTUAL_DISPLAY
         export DISPLAY
-        wait_until 10 timeout 2 xdpyinfo && answered=1
-    fi
-    exec {lock_fd}>&-
-    if ((answered)); then
         openbox --sm-disable "${window_manager_options[@]}" >>"$DESKTOP_DIR/openbox.log" 2>&1 &
         wm=$!
         if "$desktop_here/window_manager_ready" 10 2>>"$DESKTOP_DIR/openbox.log" &&
@@ -266,9 +269,9 @@ display_and_window_manager_start() {
         fi
         kill "$wm" 2>/dev/null || true
         wait "$wm" 2>/dev/null || true
+        kill "$xvfb" 2>/dev/null || true
+        wait "$xvfb" 2>/dev/null || true
     fi
-    kill "$xvfb" 2>/dev/null || true
-    wait "$xvfb" 2>/dev/null || true
     return 1
 }
 

@@ -5,7 +5,7 @@
 #   session_manager_test.sh CASE
 # CASE: gnome | mate | kde | kde_legacy | xfce | lxqt  (the fake session manager of that
 #       desktop takes the request: it is asked the desktop's own way, the login manager not at
-#       all) |
+#       all; expected_session_call below says how) |
 #       refused (the fake Xfce session manager refuses: one line on standard error, then the
 #       login manager is asked) |
 #       real_xfce (Debian's own xfce4-session runs the session: its power-off, which ends the
@@ -27,7 +27,7 @@ source "$(dirname "$0")/armed_program.sh"
 : "${FAKE_SESSION_MANAGER:=$desktop_here/../../build/tests/fake_session_manager/fake_session_manager}"
 
 case_name=${1:?which case}
-alarm_ms=$(day_ms 1 14:30)
+alarm_ms=$(alarm_moment_ms 1 14:30)
 
 # fake_session_manager_start DESKTOP REPLY: the fake on the session bus; sets SESSION_LOG.
 fake_session_manager_start() {
@@ -141,17 +141,32 @@ ENTRY
     wait_until 30 gnome_active || fail "gnome-session did not come up"
 }
 
+# What the one request of the firing must have reached, for each desktop of the fake (one case
+# each) and the refusal.
+declare -A expected_session_call=(
+    [gnome]="org.gnome.SessionManager.RequestShutdown
+org.gnome.SessionManager.Shutdown"
+    [mate]="org.gnome.SessionManager.RequestShutdown"
+    [kde]="org.kde.Shutdown.logoutAndShutdown"
+    [kde_legacy]="org.kde.KSMServerInterface.logout 0 2 2"
+    [xfce]="org.xfce.Session.Manager.Shutdown true"
+    [lxqt]="org.lxqt.session.powerOff"
+    [refused]="org.xfce.Session.Manager.Shutdown true"
+)
+
 desktop_start --session-bus --login-manager ok
 case "$case_name" in
-gnome | mate | kde | xfce | lxqt) fake_session_manager_start "$case_name" ok ;;
-kde_legacy) fake_session_manager_start kde-legacy ok ;;
 refused) fake_session_manager_start xfce error ;;
 gnome_cancel) fake_session_manager_start gnome cancel ;;
 real_xfce) real_xfce_start ;;
 real_gnome_cancel) real_gnome_start cancel ;;
 real_gnome_confirm) real_gnome_start confirm ;;
 real_gnome_wait) real_gnome_start wait ;;
-*) fail "unknown case $case_name" ;;
+*)
+    # A desktop's own case: the fake of that desktop (kde_legacy: kde-legacy) takes the request.
+    [[ -n "${expected_session_call[$case_name]:-}" ]] || fail "unknown case $case_name"
+    fake_session_manager_start "${case_name//_/-}" ok
+    ;;
 esac
 
 sim_clock_start "@$((alarm_ms / 1000 - 60))"
@@ -168,17 +183,6 @@ arm_program 14 30
 sim_set_ms $((alarm_ms - 2000))
 sim_sleep_until_ms "$alarm_ms"
 
-# What the one request of the firing must have reached.
-declare -A expected_session_call=(
-    [gnome]="org.gnome.SessionManager.RequestShutdown
-org.gnome.SessionManager.Shutdown"
-    [mate]="org.gnome.SessionManager.RequestShutdown"
-    [kde]="org.kde.Shutdown.logoutAndShutdown"
-    [kde_legacy]="org.kde.KSMServerInterface.logout 0 2 2"
-    [xfce]="org.xfce.Session.Manager.Shutdown true"
-    [lxqt]="org.lxqt.session.powerOff"
-    [refused]="org.xfce.Session.Manager.Shutdown true"
-)
 cancelled_line='tumblin: power-off cancelled in org.gnome.SessionManager (org.gtk.GDBus.UnmappedGError.Quark._g_2dio_2derror_2dquark.Code19: Operation was cancelled); the computer stays on and the alarm stays set'
 cancel_lines() { grep -cxF "$cancelled_line" "$DESKTOP_DIR/app.log" || true; }
 cancel_lines_are() { (($(cancel_lines) == $1)); }

@@ -88,7 +88,7 @@ sanitized=0
 desktop_options=()
 [[ $variant == tray ]] && desktop_options+=(--tray)
 desktop_start "${desktop_options[@]}"
-alarm_ms=$(day_ms 1 "$alarm_hour:$alarm_minute")
+alarm_ms=$(alarm_moment_ms 1 "$alarm_hour:$alarm_minute")
 sim_clock_start --rate "$rate" --fake-monotonic "@$(((alarm_ms - 180 * 1000) / 1000))"
 private_bus_start || fail "private bus did not start"
 login_manager_start --reply ok --clock process "${SIM_ENV[@]}"
@@ -104,7 +104,7 @@ fi
 
 worst_late=0 memory_day2="" memory_day7="" state=""
 for ((day = 1; day <= days; day++)); do
-    alarm_ms=$(day_ms "$day" "$alarm_hour:$alarm_minute")
+    alarm_ms=$(alarm_moment_ms "$day" "$alarm_hour:$alarm_minute")
     advance_to_ms $((alarm_ms - 30 * 1000))
     sim_sleep_until_ms $((alarm_ms + 10 * 1000))
     count=$(requests)
@@ -117,8 +117,8 @@ for ((day = 1; day <= days; day++)); do
     ((late > worst_late)) && worst_late=$late
 
     # The rest of the minute and the first ticks after it fire nothing more.
-    advance_to_ms $((alarm_ms + 50 * 1000))
-    sim_sleep_until_ms $((alarm_ms + 65 * 1000))
+    advance_to_ms $((alarm_ms + alarm_window_ms - 10 * 1000))
+    sim_sleep_until_ms $((alarm_ms + alarm_window_ms + 5 * 1000))
     count=$(requests)
     ((count == day)) || fail "day $day: a second request in the minute: $(cat "$LOGIN_LOG")"
 

@@ -6,6 +6,11 @@
 
 source "$(dirname "${BASH_SOURCE[0]}")/session.sh"
 
+# The icon's animation as the engine times it: one picture every frame_seconds (for sleep), and
+# how many pictures a test may expect in SECONDS.
+frame_seconds=$(printf '%d.%03d' $((engine_frame_ms / 1000)) $((engine_frame_ms % 1000)))
+pictures_in() { echo $(($1 * 1000 / engine_frame_ms)); }
+
 # tray_desktop_start [--rules APPLICATION-RULES] [DESKTOP-START-OPTION...]: a desktop whose
 # openbox runs with a configuration of its own, so that no user configuration takes part;
 # APPLICATION-RULES is the content of its <applications>.
@@ -81,12 +86,12 @@ no_icon_window() { ! icon_window >/dev/null; }
 # What the icon shows now, as a digest of its pixels.
 icon_picture() { import -window "$1" rgb:- 2>/dev/null | md5sum | cut -d' ' -f1; }
 
-# icon_turns ICON: over 12 looks about 100 ms apart, the picture changes nearly every time.
+# icon_turns ICON: over 12 looks a frame apart, the picture changes nearly every time.
 icon_turns() {
     local icon=$1 previous current changes=0 i
     previous=$(icon_picture "$icon")
     for ((i = 0; i < 12; i++)); do
-        sleep 0.1
+        sleep "$frame_seconds"
         current=$(icon_picture "$icon")
         [[ "$current" != "$previous" ]] && changes=$((changes + 1))
         previous=$current
@@ -135,12 +140,12 @@ item_property() {
 }
 item_picture() { item_property IconPixmap | md5sum | cut -d' ' -f1; }
 
-# item_turns: over 12 looks about 100 ms apart, the item's picture changes nearly every time.
+# item_turns: over 12 looks a frame apart, the item's picture changes nearly every time.
 item_turns() {
     local previous current changes=0 i
     previous=$(item_picture)
     for ((i = 0; i < 12; i++)); do
-        sleep 0.1
+        sleep "$frame_seconds"
         current=$(item_picture)
         [[ "$current" != "$previous" ]] && changes=$((changes + 1))
         previous=$current

@@ -35,13 +35,14 @@ log_settles() {
 }
 
 # host_draws_turning COMMAND...: what the host draws, as COMMAND prints a digest of it, changes
-# again and again: the new pictures reach the host and it draws them. Over 12 looks about 150 ms
-# apart, at least 6 changes (a picture a look at most; a loaded machine may miss some).
+# again and again: the new pictures reach the host and it draws them. Over 12 looks more than a
+# frame apart (a look takes time of its own), at least 6 changes (a loaded machine may miss
+# some).
 host_draws_turning() {
     local previous current changes=0 i
     previous=$("$@")
     for ((i = 0; i < 12; i++)); do
-        sleep 0.15
+        sleep "$frame_seconds"
         current=$("$@")
         [[ "$current" != "$previous" ]] && changes=$((changes + 1))
         previous=$current
@@ -60,9 +61,10 @@ host_takes_item_quietly() {
     app_launch
     wait_until 30 item_with_watcher || fail "the icon did not register with the host's watcher"
     fetches=$(host_fetches 3)
-    # About ten new pictures a second, each fetched: far more than 10 in 3 s, unless the host
-    # never took the item.
-    ((fetches >= 10)) || fail "the host fetched the item $fetches times in 3 s: it did not take it"
+    # A new picture every frame, each fetched: far more than a third of them in 3 s, unless the
+    # host never took the item.
+    ((fetches >= $(pictures_in 3) / 3)) ||
+        fail "the host fetched the item $fetches times in 3 s: it did not take it"
     host_draws_turning "$@"
     sleep 1
     news=$(tail -n "+$((start + 1))" "$log" | grep -v '^[[:space:]]*$' || true)

@@ -25,18 +25,23 @@ xembed_desktop() {
 
 minimise() { xdotool windowminimize "$main"; }
 
-# The icon turns, one picture every 100 ms, through 16 pictures, shown or hidden alike.
+# The icon turns, one picture every frame, through the ball's pictures, shown or hidden alike.
 case_animation() {
     xembed_desktop
     icon_turns "$icon" || fail "the icon does not turn while the window is shown"
     local -A seen=()
-    local i
-    for ((i = 0; i < 50; i++)); do
+    local i half_frame
+    half_frame=$(printf '%d.%03d' $((engine_frame_ms / 2000)) $((engine_frame_ms / 2 % 1000)))
+    # Three looks a picture, half a frame apart and slowed by each look: turns enough to meet
+    # nearly every picture.
+    for ((i = 0; i < 3 * engine_tray_picture_count; i++)); do
         seen[$(icon_picture "$icon")]=1
-        sleep 0.05
+        sleep "$half_frame"
     done
-    ((${#seen[@]} >= 12 && ${#seen[@]} <= 16)) ||
-        fail "${#seen[@]} different pictures in 4 turns, not the 16 of the ball"
+    ((${#seen[@]} >= engine_tray_picture_count * 3 / 4 &&
+        ${#seen[@]} <= engine_tray_picture_count)) ||
+        fail "${#seen[@]} different pictures in $((3 * engine_tray_picture_count)) looks, not" \
+            "the $engine_tray_picture_count of the ball"
     minimise
     wait_until 15 hidden "$main" || fail "minimising did not hide the window"
     icon_turns "$icon" || fail "the icon does not turn while the window is hidden"
@@ -293,7 +298,7 @@ item_shows_small_picture() {
 
 # Where the notification area speaks StatusNotifierItem, it reports a click as an activation and
 # never a double click: the activation restores the hidden window. Its other reports do nothing.
-# The picture turns, a new one announced every 100 ms. When the area goes away, minimising does
+# The picture turns, a new one announced every frame. When the area goes away, minimising does
 # not hide; when it comes back, the icon registers again.
 case_status_notifier() {
     tray_desktop_start --session-bus
@@ -304,7 +309,8 @@ case_status_notifier() {
     item_turns || fail "the item's picture does not turn"
     local signals
     signals=$(new_icon_signals 2)
-    ((signals >= 10 && signals <= 22)) || fail "$signals new pictures announced in 2 s, not about 20"
+    ((signals >= $(pictures_in 2) / 2 && signals <= $(pictures_in 2) * 11 / 10)) ||
+        fail "$signals new pictures announced in 2 s, not about $(pictures_in 2)"
 
     item_call Activate
     holds 0.7 shown_normally "$main" || fail "an activation while shown changed the window"
@@ -426,7 +432,7 @@ case_xfce_panel() {
     local previous current changes=0 i
     previous=$(panel_picture "$panel")
     for ((i = 0; i < 12; i++)); do
-        sleep 0.1
+        sleep "$frame_seconds"
         current=$(panel_picture "$panel")
         [[ "$current" != "$previous" ]] && changes=$((changes + 1))
         previous=$current

@@ -24,7 +24,7 @@ app_up() {
 }
 
 # The item registered with the watcher that came late, shows the main icon or a picture of the
-# ball, and turns: its picture changes about every 100 ms, each change told by NewIcon.
+# ball, and turns: its picture changes about every frame, each change told by NewIcon.
 icon_registers_and_turns() {
     wait_until 30 item_with_watcher || fail "the icon did not register with the late watcher"
     [[ $(item_property IconPixmap) == 'variant array [ struct { int32 '* ]] ||
@@ -32,7 +32,8 @@ icon_registers_and_turns() {
     item_turns || fail "the item's picture does not turn"
     local signals
     signals=$(new_icon_signals 2)
-    ((signals >= 12)) || fail "$signals NewIcon signals in 2 s, not one per picture"
+    ((signals >= $(pictures_in 2) * 6 / 10)) ||
+        fail "$signals NewIcon signals in 2 s, not one per picture ($(pictures_in 2))"
 }
 activate_icon() { item_call Activate; }
 

@@ -30,76 +30,108 @@ QString rendered(const QVariant& argument) {
 
 } // namespace
 
-SessionManagerShape shapeOf(Desktop desktop) {
-    const auto gnomeMethods = [](bool withRequestShutdown) {
-        const QString interface = QStringLiteral("org.gnome.SessionManager");
-        QList<SessionMethod> methods{
-            {interface, QStringLiteral("Shutdown"), QString(), true},
-            {interface, QStringLiteral("Reboot"), QString(), false},
-            {interface, QStringLiteral("Logout"), QStringLiteral("u"), false},
-            {interface, QStringLiteral("CanShutdown"), QString(), false},
-        };
-        if (withRequestShutdown) {
-            methods.append({interface, QStringLiteral("RequestShutdown"), QString(), true});
-            methods.append({interface, QStringLiteral("RequestReboot"), QString(), false});
-        }
-        return methods;
+namespace {
+
+// GNOME's interface; MATE, Cinnamon and older GNOME also have RequestShutdown() there.
+QList<SessionMethod> gnomeMethods(bool withRequestShutdown) {
+    const QString interface = QStringLiteral("org.gnome.SessionManager");
+    QList<SessionMethod> methods{
+        {interface, QStringLiteral("Shutdown"), QString(), true},
+        {interface, QStringLiteral("Reboot"), QString(), false},
+        {interface, QStringLiteral("Logout"), QStringLiteral("u"), false},
+        {interface, QStringLiteral("CanShutdown"), QString(), false},
     };
-    switch (desktop) {
-    case Desktop::gnome:
-    case Desktop::mate:
-        return {{QStringLiteral("org.gnome.SessionManager")},
-                QStringLiteral("/org/gnome/SessionManager"),
-                gnomeMethods(desktop == Desktop::mate),
-                QStringLiteral("org.gnome.SessionManager.NotInRunning"),
-                QStringLiteral("Shutdown interface is only available during the Running phase"),
-                // gnome-session 43's answer to Shutdown() after Cancel in the shell's dialog: a
-                // GIO G_IO_ERROR_CANCELLED, which GDBus sends under a name made from its quark.
-                desktop == Desktop::gnome
-                    ? QStringLiteral(
-                          "org.gtk.GDBus.UnmappedGError.Quark._g_2dio_2derror_2dquark.Code19")
-                    : QString(),
-                desktop == Desktop::gnome ? QStringLiteral("Operation was cancelled") : QString()};
-    case Desktop::kde:
-        return {{QStringLiteral("org.kde.Shutdown"), QStringLiteral("org.kde.ksmserver")},
-                QStringLiteral("/Shutdown"),
-                {{QStringLiteral("org.kde.Shutdown"), QStringLiteral("logout"), QString(), false},
-                 {QStringLiteral("org.kde.Shutdown"), QStringLiteral("logoutAndShutdown"),
-                  QString(), true},
-                 {QStringLiteral("org.kde.Shutdown"), QStringLiteral("logoutAndReboot"), QString(),
-                  false}},
-                QStringLiteral("org.freedesktop.DBus.Error.Failed"),
-                QStringLiteral("a logout is already in progress")};
-    case Desktop::kdeLegacy:
-        return {{QStringLiteral("org.kde.ksmserver")},
-                QStringLiteral("/KSMServer"),
-                {{QStringLiteral("org.kde.KSMServerInterface"), QStringLiteral("logout"),
-                  QStringLiteral("iii"), true},
-                 {QStringLiteral("org.kde.KSMServerInterface"), QStringLiteral("canShutdown"),
-                  QString(), false}},
-                QStringLiteral("org.freedesktop.DBus.Error.Failed"),
-                QStringLiteral("a logout is already in progress")};
-    case Desktop::xfce:
-        return {{QStringLiteral("org.xfce.SessionManager")},
-                QStringLiteral("/org/xfce/SessionManager"),
-                {{QStringLiteral("org.xfce.Session.Manager"), QStringLiteral("Shutdown"),
-                  QStringLiteral("b"), true},
-                 {QStringLiteral("org.xfce.Session.Manager"), QStringLiteral("Logout"),
-                  QStringLiteral("bb"), false},
-                 {QStringLiteral("org.xfce.Session.Manager"), QStringLiteral("CanShutdown"),
-                  QString(), false}},
-                QStringLiteral("org.xfce.SessionManager.Error.Failed"),
-                QStringLiteral("Session manager must be in idle state when requesting a shutdown")};
-    case Desktop::lxqt:
-        return {{QStringLiteral("org.lxqt.session")},
-                QStringLiteral("/LXQtSession"),
-                {{QStringLiteral("org.lxqt.session"), QStringLiteral("powerOff"), QString(), true},
-                 {QStringLiteral("org.lxqt.session"), QStringLiteral("logout"), QString(), false},
-                 {QStringLiteral("org.lxqt.session"), QStringLiteral("reboot"), QString(), false}},
-                QStringLiteral("org.freedesktop.DBus.Error.Failed"),
-                QStringLiteral("the session is ending already")};
+    if (withRequestShutdown) {
+        methods.append({interface, QStringLiteral("RequestShutdown"), QString(), true});
+        methods.append({interface, QStringLiteral("RequestReboot"), QString(), false});
     }
-    return {};
+    return methods;
+}
+
+QList<FakeDesktop> allDesktops() {
+    const QString gnomeName = QStringLiteral("org.gnome.SessionManager");
+    const QString gnomePath = QStringLiteral("/org/gnome/SessionManager");
+    const QString gnomeNotRunning = QStringLiteral("org.gnome.SessionManager.NotInRunning");
+    const QString gnomeNotRunningMessage =
+        QStringLiteral("Shutdown interface is only available during the Running phase");
+    const QString failed = QStringLiteral("org.freedesktop.DBus.Error.Failed");
+    const QString kde = QStringLiteral("org.kde.Shutdown");
+    const QString ksmserver = QStringLiteral("org.kde.KSMServerInterface");
+    const QString xfce = QStringLiteral("org.xfce.Session.Manager");
+    const QString lxqt = QStringLiteral("org.lxqt.session");
+    return {
+        {QStringLiteral("gnome"),
+         QStringLiteral("org.gnome.SessionManager /org/gnome/SessionManager as GNOME 3 and later "
+                        "have it: Shutdown() (which there opens the power-off dialog), no "
+                        "RequestShutdown()"),
+         {{gnomeName},
+          gnomePath,
+          gnomeMethods(false),
+          gnomeNotRunning,
+          gnomeNotRunningMessage,
+          // gnome-session 43's answer to Shutdown() after Cancel in the shell's dialog: a GIO
+          // G_IO_ERROR_CANCELLED, which GDBus sends under a name made from its quark.
+          QStringLiteral("org.gtk.GDBus.UnmappedGError.Quark._g_2dio_2derror_2dquark.Code19"),
+          QStringLiteral("Operation was cancelled")}},
+        {QStringLiteral("mate"),
+         QStringLiteral("the same interface as MATE, Cinnamon and older GNOME have it, with "
+                        "RequestShutdown() (no dialog)"),
+         {{gnomeName}, gnomePath, gnomeMethods(true), gnomeNotRunning, gnomeNotRunningMessage}},
+        {QStringLiteral("kde"),
+         QStringLiteral("Plasma 5.25 and later: owns org.kde.ksmserver and org.kde.Shutdown, "
+                        "serves /Shutdown org.kde.Shutdown.logoutAndShutdown()"),
+         {{kde, QStringLiteral("org.kde.ksmserver")},
+          QStringLiteral("/Shutdown"),
+          {{kde, QStringLiteral("logout"), QString(), false},
+           {kde, QStringLiteral("logoutAndShutdown"), QString(), true},
+           {kde, QStringLiteral("logoutAndReboot"), QString(), false}},
+          failed,
+          QStringLiteral("a logout is already in progress")}},
+        {QStringLiteral("kde-legacy"),
+         QStringLiteral("older Plasma: org.kde.ksmserver /KSMServer "
+                        "org.kde.KSMServerInterface.logout(int confirm, int type, int mode)"),
+         {{QStringLiteral("org.kde.ksmserver")},
+          QStringLiteral("/KSMServer"),
+          {{ksmserver, QStringLiteral("logout"), QStringLiteral("iii"), true},
+           {ksmserver, QStringLiteral("canShutdown"), QString(), false}},
+          failed,
+          QStringLiteral("a logout is already in progress")}},
+        {QStringLiteral("xfce"),
+         QStringLiteral("org.xfce.SessionManager /org/xfce/SessionManager "
+                        "org.xfce.Session.Manager.Shutdown(bool allow_save)"),
+         {{QStringLiteral("org.xfce.SessionManager")},
+          QStringLiteral("/org/xfce/SessionManager"),
+          {{xfce, QStringLiteral("Shutdown"), QStringLiteral("b"), true},
+           {xfce, QStringLiteral("Logout"), QStringLiteral("bb"), false},
+           {xfce, QStringLiteral("CanShutdown"), QString(), false}},
+          QStringLiteral("org.xfce.SessionManager.Error.Failed"),
+          QStringLiteral("Session manager must be in idle state when requesting a shutdown")}},
+        {QStringLiteral("lxqt"),
+         QStringLiteral("org.lxqt.session /LXQtSession org.lxqt.session.powerOff()"),
+         {{lxqt},
+          QStringLiteral("/LXQtSession"),
+          {{lxqt, QStringLiteral("powerOff"), QString(), true},
+           {lxqt, QStringLiteral("logout"), QString(), false},
+           {lxqt, QStringLiteral("reboot"), QString(), false}},
+          failed,
+          QStringLiteral("the session is ending already")}},
+    };
+}
+
+} // namespace
+
+const QList<FakeDesktop>& fakeDesktops() {
+    static const QList<FakeDesktop> desktops = allDesktops();
+    return desktops;
+}
+
+const FakeDesktop* fakeDesktop(const QString& name) {
+    for (const FakeDesktop& desktop : fakeDesktops()) {
+        if (desktop.name == name) {
+            return &desktop;
+        }
+    }
+    return nullptr;
 }
 
 QString FakeSessionManager::introspect(const QString& path) const {

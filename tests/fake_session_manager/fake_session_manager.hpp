@@ -8,18 +8,6 @@
 
 namespace tumblin::testing {
 
-// Which desktop's session manager the fake stands in for: the names it owns, the object it
-// serves and the methods that object has.
-enum class Desktop {
-    gnome,     // org.gnome.SessionManager as GNOME 3 and later: Shutdown() only (a dialog, and
-               // answered only by the user's Cancel, or once the session has ended)
-    mate,      // org.gnome.SessionManager as MATE, Cinnamon, older GNOME: also RequestShutdown()
-    kde,       // Plasma 5.25+ and 6: org.kde.ksmserver, and org.kde.Shutdown /Shutdown
-    kdeLegacy, // older Plasma: org.kde.ksmserver /KSMServer logout(iii) only
-    xfce,      // org.xfce.SessionManager Shutdown(b)
-    lxqt,      // org.lxqt.session /LXQtSession powerOff()
-};
-
 // How the fake answers a well-formed power-off request.
 enum class SessionReply {
     ok,     // an empty method return: the session manager has taken the request
@@ -50,7 +38,20 @@ struct SessionManagerShape {
     QString cancelMessage = {};
 };
 
-[[nodiscard]] SessionManagerShape shapeOf(Desktop desktop);
+// One desktop whose session manager the fake stands in for: its name on the command line
+// (--desktop), what it is, and its session manager's D-Bus shape.
+struct FakeDesktop {
+    QString name;
+    QString about;
+    SessionManagerShape shape;
+};
+
+// Every desktop the fake knows, as the real ones were seen to be: the one table of them, which
+// the command line, its help and the check against the program's own routes all read.
+[[nodiscard]] const QList<FakeDesktop>& fakeDesktops();
+
+// The desktop of that name; null for one the fake does not know.
+[[nodiscard]] const FakeDesktop* fakeDesktop(const QString& name);
 
 // Serves one desktop's session manager object. Every method call that reaches it is appended to
 // the log as one line, "INTERFACE.MEMBER [ARGUMENT...]", before it is checked, so that a wrong

@@ -5,18 +5,8 @@
 //   DBUS_SESSION_BUS_ADDRESS=ADDRESS fake_session_manager --desktop DESKTOP --log FILE
 //                                                         [--reply ok|error|never|cancel]
 //
-// DESKTOP is one of
-//   gnome       org.gnome.SessionManager /org/gnome/SessionManager as GNOME 3 and later have
-//               it: Shutdown() (which there opens the power-off dialog), no RequestShutdown()
-//   mate        the same interface as MATE, Cinnamon and older GNOME have it, with
-//               RequestShutdown() (no dialog)
-//   kde         Plasma 5.25 and later: owns org.kde.ksmserver and org.kde.Shutdown, serves
-//               /Shutdown org.kde.Shutdown.logoutAndShutdown()
-//   kde-legacy  older Plasma: org.kde.ksmserver /KSMServer
-//               org.kde.KSMServerInterface.logout(int confirm, int type, int mode)
-//   xfce        org.xfce.SessionManager /org/xfce/SessionManager
-//               org.xfce.Session.Manager.Shutdown(bool allow_save)
-//   lxqt        org.lxqt.session /LXQtSession org.lxqt.session.powerOff()
+// DESKTOP names one of the desktops of the table in fake_session_manager.cpp (gnome, mate,
+// kde, kde-legacy, xfce, lxqt, ...; --help lists them with what each stands in for).
 //
 // Connects to the bus named by DBUS_SESSION_BUS_ADDRESS, owns the desktop's names, prints
 // "ready" (one line, flushed) to stdout and serves until it is killed or the bus goes away.
@@ -50,19 +40,24 @@
 #include <map>
 
 int main(int argc, char** argv) {
-    using tumblin::testing::Desktop;
+    using tumblin::testing::FakeDesktop;
     using tumblin::testing::SessionReply;
 
     QCoreApplication app(argc, argv);
     tumblin::testing::PrivateBusService service(QStringLiteral("fake_session_manager"),
                                                 "DBUS_SESSION_BUS_ADDRESS");
+    QStringList names;
+    QString about = QStringLiteral("A fake desktop session manager on a private test bus, one of");
+    for (const FakeDesktop& desktop : tumblin::testing::fakeDesktops()) {
+        names.append(desktop.name);
+        about += QStringLiteral("\n  %1  %2").arg(desktop.name, -10).arg(desktop.about);
+    }
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("A fake desktop session manager on a private test bus."));
+    parser.setApplicationDescription(about);
     parser.addHelpOption();
-    const QCommandLineOption desktopOption(
-        QStringLiteral("desktop"), QStringLiteral("gnome, mate, kde, kde-legacy, xfce or lxqt."),
-        QStringLiteral("desktop"));
+    const QCommandLineOption desktopOption(QStringLiteral("desktop"),
+                                           QStringLiteral("One of: %1.").arg(names.join(u", ")),
+                                           QStringLiteral("desktop"));
     const QCommandLineOption logOption(QStringLiteral("log"),
                                        QStringLiteral("Append one line per call to <file>."),
                                        QStringLiteral("file"));
@@ -72,9 +67,9 @@ int main(int argc, char** argv) {
     parser.addOption(desktopOption);
     parser.addOption(logOption);
     parser.addOption(replyOption);
-    const QString usage = QStringLiteral(
-        "usage: fake_session_manager --desktop gnome|mate|kde|kde-legacy|xfce|lxqt --log FILE "
-        "[--reply ok|error|never|cancel]");
+    const QString usage = QStringLiteral("usage: fake_session_manager --desktop %1 --log FILE "
+                                         "[--reply ok|error|never|cancel]")
+                              .arg(names.join(u'|'));
     if (!parser.parse(app.arguments())) {
         return service.fail(2, parser.errorText() + u'\n' + usage);
     }
@@ -85,14 +80,8 @@ int main(int argc, char** argv) {
         !parser.positionalArguments().isEmpty()) {
         return service.fail(2, usage);
     }
-    const std::map<QString, Desktop> desktops{{QStringLiteral("gnome"), Desktop::gnome},
-                                              {QStringLiteral("mate"), Desktop::mate},
-                                              {QStringLiteral("kde"), Desktop::kde},
-                                              {QStringLiteral("kde-legacy"), Desktop::kdeLegacy},
-                                              {QStringLiteral("xfce"), Desktop::xfce},
-                                              {QStringLiteral("lxqt"), Desktop::lxqt}};
-    const auto desktop = desktops.find(parser.value(desktopOption));
-    if (desktop == desktops.end()) {
+    const FakeDesktop* desktop = tumblin::testing::fakeDesktop(parser.value(desktopOption));
+    if (desktop == nullptr) {
         return service.fail(
             2, QStringLiteral("unknown desktop \"%1\"\n").arg(parser.value(desktopOption)) + usage);
     }
@@ -106,7 +95,7 @@ int main(int argc, char** argv) {
                             QStringLiteral("--reply must be ok, error, never or cancel, not \"%1\"")
                                 .arg(parser.value(replyOption)));
     }
-    const tumblin::testing::SessionManagerShape shape = tumblin::testing::shapeOf(desktop->second);
+    const tumblin::testing::SessionManagerShape& shape = desktop->shape;
     if (reply->second == SessionReply::cancel && shape.cancelName.isEmpty()) {
         return service.fail(2, QStringLiteral("--reply cancel: the %1 session manager answers at "
                                               "once; a Cancel there never reaches the caller")

@@ -31,6 +31,8 @@ set -euo pipefail
 wine_desktop_here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # shellcheck source=tests/wine/wine_prefix.sh
 source "$wine_desktop_here/wine_prefix.sh"
+# shellcheck source=tests/support/virtual_display.sh
+source "$wine_desktop_here/../support/virtual_display.sh"
 
 wine_desktop_pids=()
 # No Mono or Gecko installers at boot, no menu entries written to the user's desktop.
@@ -84,31 +86,11 @@ wine_desktop_start() {
     export LC_ALL=${LC_ALL:-C.UTF-8}
     wine_locale_ready "$SCRATCH/locales" || fail "no locale $LC_ALL"
 
-    # Xvfb servers started side by side race for a display number (the loser may take the
-    # winner's socket away): ours start one at a time, under the lock of the Linux desktop tests
-    # (tests/desktop/session.sh), which run beside these.
-    local lock_fd
-    exec {lock_fd}>"${TMPDIR:-/tmp}/tumblin-xvfb-start.lock"
-    flock -w 120 "$lock_fd" || fail "no turn to start Xvfb"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$SCRATCH/display" {lock_fd}>&- \
-        >"$SCRATCH/xvfb.log" 2>&1 &
-    wine_desktop_pids+=("$!")
-    local i
-    for ((i = 0; i < 100; i++)); do
-        [[ -s "$SCRATCH/display" ]] && break
-        sleep 0.1
-    done
-    if [[ ! -s "$SCRATCH/display" ]]; then
-        exec {lock_fd}>&-
-        fail "the virtual display did not start"
-    fi
-    DISPLAY=":$(head -n 1 "$SCRATCH/display")"
+    # The display, started as the Linux desktop tests start theirs, which run beside these.
+    virtual_display_start "$SCRATCH" xvfb || fail "the virtual display did not start"
+    wine_desktop_pids+=("$VIRTUAL_DISPLAY_PID")
+    DISPLAY=$VIRTUAL_DISPLAY
     export DISPLAY
-    for ((i = 0; i < 100; i++)); do
-        xdpyinfo >/dev/null 2>&1 && break
-        sleep 0.1
-    done
-    exec {lock_fd}>&-
     # The prefix's server, persistent, with its output away from ctest's pipes (or ctest would
     # wait for it to end); it is ended on exit, and also when this shell is killed (a test that
     # runs out of time), by a watch of its own. The watch is started from a subshell so that it
@@ -126,7 +108,7 @@ wine_desktop_start() {
     # The desktop with its taskbar and notification area. On a loaded machine Wine now and then
     # loses a process it starts ("Internal error"): a desktop that does not come up is started
     # again, up to three times.
-    local attempt explorer
+    local attempt explorer i
     for ((attempt = 0; attempt < 3; attempt++)); do
         "$TUMBLIN_WINE64" explorer /desktop=Tumblin,1024x768 >>"$SCRATCH/explorer.log" 2>&1 \
             </dev/null &

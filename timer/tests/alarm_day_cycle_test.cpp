@@ -14,6 +14,8 @@ namespace {
 
 using testing::at;
 using testing::FakeClock;
+using testing::firesAt;
+using testing::kAlarmWindowMs;
 using testing::kTickMs;
 using testing::Moment;
 using testing::Ticker;
@@ -102,12 +104,15 @@ INSTANTIATE_TEST_SUITE_P(
                   {at(0, 14, 30), at(1, 14, 30), at(2, 14, 30)}},
         ArmedOnce{"InsideTheMinute", {14, 30}, at(0, 14, 30, 20), {at(1, 14, 30), at(2, 14, 30)}},
         ArmedOnce{"After", {14, 30}, at(0, 15, 0, 0, 33), {at(1, 14, 30), at(2, 14, 30)}},
-        ArmedOnce{
-            "MidnightInTheAfternoon", {0, 0}, at(0, 15, 0, 0, 77), {at(1, 0, 0), at(2, 0, 0)}},
+        // midnight's alarm, as the switch arms it, whatever the engine's alarm second
+        ArmedOnce{"MidnightInTheAfternoon",
+                  kMidnightAlarm,
+                  at(0, 15, 0, 0, 77),
+                  {firesAt(1, 0, 0), firesAt(2, 0, 0)}},
         ArmedOnce{"MidnightDuringItsMinute",
-                  {0, 0},
-                  at(0, 0, 0, 30),
-                  {at(0, 0, 0, 30), at(1, 0, 0), at(2, 0, 0)}},
+                  kMidnightAlarm,
+                  firesAt(0, 0, 0, kAlarmWindowMs / 2),
+                  {firesAt(0, 0, 0, kAlarmWindowMs / 2), firesAt(1, 0, 0), firesAt(2, 0, 0)}},
         ArmedOnce{
             "OneAfterMidnightInTheAfternoon", {0, 1}, at(0, 15, 0), {at(1, 0, 1), at(2, 0, 1)}},
         ArmedOnce{
@@ -192,11 +197,11 @@ INSTANTIATE_TEST_SUITE_P(Jumps, TimeJump,
                                                 at(0, 14, 31, 0, 200),
                                                 {at(1, 14, 30)}},
                                            Jump{"MidnightSetBackIntoItsMinute",
-                                                {0, 0},
+                                                kMidnightAlarm,
                                                 at(0, 15, 0),
-                                                at(1, 0, 0, 40),
-                                                at(1, 0, 0, 10),
-                                                {at(1, 0, 0)}},
+                                                firesAt(1, 0, 0, kAlarmWindowMs * 2 / 3),
+                                                firesAt(1, 0, 0, kAlarmWindowMs / 6),
+                                                {firesAt(1, 0, 0)}},
                                            // daylight saving: 03:00 summer time becomes 02:00
                                            // winter time, and back in spring
                                            Jump{"DaylightSavingRepeatsTheAlarmHour",
@@ -265,11 +270,11 @@ INSTANTIATE_TEST_SUITE_P(
                                at(0, 14, 30, 30),
                                {at(0, 14, 30), at(1, 14, 30)}},
                       OffAndOn{"MidnightOffAndOnInsideItsMinuteAfterFiring",
-                               {0, 0},
+                               kMidnightAlarm,
                                at(0, 15, 0, 0, 19),
-                               at(1, 0, 0, 20),
-                               at(1, 0, 0, 30),
-                               {at(1, 0, 0), at(1, 0, 0, 30)}}),
+                               firesAt(1, 0, 0, kAlarmWindowMs / 3),
+                               firesAt(1, 0, 0, kAlarmWindowMs / 2),
+                               {firesAt(1, 0, 0), firesAt(1, 0, 0, kAlarmWindowMs / 2)}}),
     [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
 
 } // namespace

@@ -32,7 +32,7 @@ protected:
 
 TEST_F(AlarmElement, StartsAtMidnightDisabledAndPending) {
     const AlarmClock fresh{fakeClock.source(), [] { return std::string(":"); }};
-    EXPECT_EQ(fresh.alarmTime(), (TimeOfDay{0, 0, 0, 0}));
+    EXPECT_EQ(fresh.alarmTime(), (TimeOfDay{0, 0, kAlarmSecond, 0}));
     EXPECT_FALSE(fresh.alarmEnabled());
     EXPECT_TRUE(fresh.alarmPending());
 }
@@ -43,8 +43,15 @@ struct Rejected {
     int element;
     std::int32_t value;
     const char* separator;
-    const char* message;
+    std::string message;
 };
+
+// The text of a rejected hour or minute: `hourAndMinute` as the message shows them, then the
+// separator and the stored second, the fresh clock's.
+std::string rejectedText(const char* hourAndMinute, const char* separator) {
+    return "'" + std::string(hourAndMinute) + separator + std::to_string(kAlarmSecond) +
+           "' is not a valid time";
+}
 
 void PrintTo(const Rejected& row, std::ostream* out) {
     *out << row.name;
@@ -68,7 +75,7 @@ TEST_P(AlarmElementRejects, WithTheTimeInTheMessageAndChangesNothing) {
         alarm.setAlarmElement(row.element, row.value);
         ADD_FAILURE() << "value " << row.value << " was accepted";
     } catch (const ConvertError& error) {
-        EXPECT_STREQ(error.what(), row.message);
+        EXPECT_EQ(std::string(error.what()), row.message);
     }
     EXPECT_EQ(alarm.alarmTime(), before);
     EXPECT_TRUE(alarm.alarmPending());
@@ -77,22 +84,20 @@ TEST_P(AlarmElementRejects, WithTheTimeInTheMessageAndChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     OutOfRange, AlarmElementRejects,
     ::testing::Values(
-        Rejected{"Hour24", -1, AlarmClock::Hour, 24, ":", "'24:0:0' is not a valid time"},
-        Rejected{"HourMinus1", -1, AlarmClock::Hour, -1, ":", "'-1:0:0' is not a valid time"},
-        Rejected{"Hour256", -1, AlarmClock::Hour, 256, ":", "'256:0:0' is not a valid time"},
-        Rejected{"Hour300", -1, AlarmClock::Hour, 300, ":", "'300:0:0' is not a valid time"},
+        Rejected{"Hour24", -1, AlarmClock::Hour, 24, ":", rejectedText("24:0", ":")},
+        Rejected{"HourMinus1", -1, AlarmClock::Hour, -1, ":", rejectedText("-1:0", ":")},
+        Rejected{"Hour256", -1, AlarmClock::Hour, 256, ":", rejectedText("256:0", ":")},
+        Rejected{"Hour300", -1, AlarmClock::Hour, 300, ":", rejectedText("300:0", ":")},
         Rejected{"HourMin", -1, AlarmClock::Hour, INT32_MIN, ":",
-                 "'-2147483648:0:0' is not a valid time"},
-        Rejected{"Minute60AfterHour7", 7, AlarmClock::Minute, 60, ":",
-                 "'7:60:0' is not a valid time"},
+                 rejectedText("-2147483648:0", ":")},
+        Rejected{"Minute60AfterHour7", 7, AlarmClock::Minute, 60, ":", rejectedText("7:60", ":")},
         Rejected{"MinuteMinus1AfterHour23", 23, AlarmClock::Minute, -1, ":",
-                 "'23:-1:0' is not a valid time"},
+                 rejectedText("23:-1", ":")},
         Rejected{"Second60", -1, AlarmClock::Second, 60, ":", "'13:0:60' is not a valid time"},
         Rejected{"SecondMax", -1, AlarmClock::Second, INT32_MAX, ":",
                  "'13:0:2147483647' is not a valid time"},
-        Rejected{"DotSeparator", 7, AlarmClock::Hour, 24, ".", "'24.0.0' is not a valid time"},
-        Rejected{"DotSeparatorMinute", 7, AlarmClock::Minute, 75, ".",
-                 "'7.75.0' is not a valid time"},
+        Rejected{"DotSeparator", 7, AlarmClock::Hour, 24, ".", rejectedText("24.0", ".")},
+        Rejected{"DotSeparatorMinute", 7, AlarmClock::Minute, 75, ".", rejectedText("7.75", ".")},
         // A separator of two UTF-8 bytes is one character, both times whole.
         Rejected{"MiddleDotSeparator", 7, AlarmClock::Second, 60, "\u00b7",
                  "'7\u00b70\u00b760' is not a valid time"}),
@@ -120,11 +125,12 @@ TEST_P(AlarmElementStores, TheValueAndReevaluatesPending) {
 
 INSTANTIATE_TEST_SUITE_P(
     RangeEdges, AlarmElementStores,
-    ::testing::Values(Stored{"Hour0", AlarmClock::Hour, 0, {0, 0, 0, 0}, true},
-                      Stored{"Hour23", AlarmClock::Hour, 23, {23, 0, 0, 0}, true},
-                      Stored{"SameHourAgain", AlarmClock::Hour, 13, {13, 0, 0, 0}, false},
-                      Stored{"Minute0", AlarmClock::Minute, 0, {13, 0, 0, 0}, false},
-                      Stored{"Minute59", AlarmClock::Minute, 59, {13, 59, 0, 0}, false},
+    ::testing::Values(Stored{"Hour0", AlarmClock::Hour, 0, {0, 0, kAlarmSecond, 0}, true},
+                      Stored{"Hour23", AlarmClock::Hour, 23, {23, 0, kAlarmSecond, 0}, true},
+                      Stored{
+                          "SameHourAgain", AlarmClock::Hour, 13, {13, 0, kAlarmSecond, 0}, false},
+                      Stored{"Minute0", AlarmClock::Minute, 0, {13, 0, kAlarmSecond, 0}, false},
+                      Stored{"Minute59", AlarmClock::Minute, 59, {13, 59, kAlarmSecond, 0}, false},
                       Stored{"Second0", AlarmClock::Second, 0, {13, 0, 0, 0}, false},
                       Stored{"Second59", AlarmClock::Second, 59, {13, 0, 59, 0}, false}),
     [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
@@ -133,7 +139,7 @@ TEST_F(AlarmElement, UnknownElementNumberDoesNothing) {
     for (const int element : {0, 4, -1, 1000}) {
         for (const std::int32_t value : {0, 30, 999, -5}) {
             EXPECT_NO_THROW(alarm.setAlarmElement(element, value));
-            EXPECT_EQ(alarm.alarmTime(), (TimeOfDay{13, 0, 0, 0}));
+            EXPECT_EQ(alarm.alarmTime(), (TimeOfDay{13, 0, kAlarmSecond, 0}));
             EXPECT_TRUE(alarm.alarmPending()) << "element " << element << " re-evaluated pending";
         }
     }
@@ -165,10 +171,10 @@ class HourAlone : public AlarmElement, public ::testing::WithParamInterface<Hour
 TEST_P(HourAlone, ReevaluatesPendingAgainstTheOldMinute) {
     const HourThenMinute& row = GetParam();
     alarm.setAlarmMinute(row.oldMinute);
-    fakeClock.setMoment(at(0, 14, 30));
+    fakeClock.setMoment(at(0, 14, 30, kAlarmSecond));
 
     alarm.setAlarmHour(14);
-    EXPECT_EQ(alarm.alarmTime(), (TimeOfDay{14, row.oldMinute, 0, 0}));
+    EXPECT_EQ(alarm.alarmTime(), (TimeOfDay{14, row.oldMinute, kAlarmSecond, 0}));
     EXPECT_EQ(alarm.alarmPending(), row.pendingAfterHour);
 
     alarm.setAlarmMinute(row.newMinute);
@@ -181,7 +187,8 @@ INSTANTIATE_TEST_SUITE_P(At1430, HourAlone,
                                            HourThenMinute{"OldMinuteNow", 30, false, 31, true}),
                          [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
 
-// Pending is "now earlier than the alarm time", to the millisecond, or the alarm at midnight.
+// Pending is "now earlier than the alarm time", to the millisecond, or the alarm at midnight
+// (its minute at the alarm second, as the program arms it).
 struct PendingRow {
     TimeOfDay now;
     TimeOfDay alarmTime;
@@ -203,21 +210,25 @@ TEST_P(PendingUpdate, ComparesToTheMillisecond) {
     AlarmClock alarm{fakeClock.source(), [] { return std::string(":"); }};
     alarm.setAlarmHour(row.alarmTime.hour);
     alarm.setAlarmMinute(row.alarmTime.minute);
+    alarm.setAlarmSecond(row.alarmTime.second);
     alarm.layoutApplied();
     EXPECT_EQ(alarm.alarmPending(), row.pending);
 }
 
-INSTANTIATE_TEST_SUITE_P(Boundaries, PendingUpdate,
-                         ::testing::Values(PendingRow{{14, 29, 59, 999}, {14, 30, 0, 0}, true},
-                                           PendingRow{{14, 30, 0, 0}, {14, 30, 0, 0}, false},
-                                           PendingRow{{14, 30, 0, 1}, {14, 30, 0, 0}, false},
-                                           PendingRow{{0, 0, 0, 0}, {14, 30, 0, 0}, true},
-                                           PendingRow{{23, 59, 59, 999}, {14, 30, 0, 0}, false},
-                                           PendingRow{{0, 0, 0, 0}, {0, 0, 0, 0}, true},
-                                           PendingRow{{0, 0, 30, 0}, {0, 0, 0, 0}, true},
-                                           PendingRow{{23, 59, 59, 999}, {0, 0, 0, 0}, true},
-                                           PendingRow{{0, 0, 0, 0}, {0, 1, 0, 0}, true},
-                                           PendingRow{{0, 1, 0, 0}, {0, 1, 0, 0}, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Boundaries, PendingUpdate,
+    ::testing::Values(PendingRow{{14, 29, 59, 999}, {14, 30, 0, 0}, true},
+                      PendingRow{{14, 30, 0, 0}, {14, 30, 0, 0}, false},
+                      PendingRow{{14, 30, 0, 1}, {14, 30, 0, 0}, false},
+                      PendingRow{{0, 0, 0, 0}, {14, 30, 0, 0}, true},
+                      PendingRow{{23, 59, 59, 999}, {14, 30, 0, 0}, false},
+                      PendingRow{{0, 0, 0, 0}, kMidnightAlarm, true},
+                      PendingRow{TimeOfDay::fromMsSinceMidnight(kMidnightAlarm.msSinceMidnight() +
+                                                                testing::kAlarmWindowMs / 2),
+                                 kMidnightAlarm, true},
+                      PendingRow{{23, 59, 59, 999}, kMidnightAlarm, true},
+                      PendingRow{{0, 0, 0, 0}, {0, 1, 0, 0}, true},
+                      PendingRow{{0, 1, 0, 0}, {0, 1, 0, 0}, false}));
 
 } // namespace
 } // namespace tumblin

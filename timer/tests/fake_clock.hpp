@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <ostream>
+#include <string>
+#include <string_view>
 
 namespace tumblin {
 
@@ -24,6 +26,23 @@ using Moment = std::int64_t;
                                   int millisecond = 0) {
     return std::int64_t{day} * TimeOfDay::kMsPerDay +
            TimeOfDay{hour, minute, second, millisecond}.msSinceMidnight();
+}
+
+// How long after its moment an alarm armed through the switch may still fire: the rest of its
+// minute after the engine's alarm second.
+inline constexpr std::int64_t kAlarmWindowMs = std::int64_t{60 - kAlarmSecond} * 1000;
+
+// When an alarm armed through the switch for hour:minute fires on `day`: that minute at the
+// engine's alarm second; `later` ms after that for a moment inside the alarm's window.
+[[nodiscard]] constexpr Moment firesAt(int day, int hour, int minute, std::int64_t later = 0) {
+    return at(day, hour, minute, kAlarmSecond) + later;
+}
+
+// The error of arming an alarm time out of range, "'h:m:s' is not a valid time" with the ":"
+// separator: `hourAndMinute` as typed ("24:0"), the second the engine's alarm second.
+[[nodiscard]] inline std::string notAValidArmedTime(std::string_view hourAndMinute) {
+    return "'" + std::string(hourAndMinute) + ":" + std::to_string(kAlarmSecond) +
+           "' is not a valid time";
 }
 
 inline void printMoment(Moment moment, std::ostream& out) {

@@ -20,12 +20,15 @@ namespace {
 using testing::at;
 using testing::FakeClock;
 using testing::FakeShutdownRequest;
+using testing::firesAt;
+using testing::kAlarmWindowMs;
 using testing::kTickMs;
 using testing::Moment;
+using testing::notAValidArmedTime;
 
-// A freshly started window at `startAt`: alarm 00:00:00, disabled, pending, caption
-// "Включить". The caption follows what the switch handlers return, as the window does, so it
-// keeps its text when a handler throws. The firings are the ticks that report one, apart from
+// A freshly started window at `startAt`: alarm 00:00 at the alarm second, disabled, pending,
+// caption "Включить". The caption follows what the switch handlers return, as the window does, so
+// it keeps its text when a handler throws. The firings are the ticks that report one, apart from
 // the power-off requests they make.
 class ArmingTest : public ::testing::Test {
 protected:
@@ -67,7 +70,7 @@ struct FailedArming {
     const char* name;
     const char* hours;
     const char* minutes;
-    const char* message;
+    std::string message;
     TimeOfDay alarmTimeAfter;
     bool pendingAfter; // at 15:00
 };
@@ -94,7 +97,7 @@ TEST_P(ArmingFails, AtTheFirstBadStepAndKeepsTheStepsBefore) {
     EXPECT_FALSE(alarm().alarmEnabled());
     EXPECT_EQ(switchOn("16", "05"), std::nullopt);
     EXPECT_EQ(caption, "Выключить");
-    EXPECT_EQ(alarm().alarmTime(), (TimeOfDay{16, 5, 0, 0}));
+    EXPECT_EQ(alarm().alarmTime(), (TimeOfDay{16, 5, kAlarmSecond, 0}));
     EXPECT_TRUE(alarm().alarmEnabled());
     EXPECT_EQ(shutdown.requests, 0);
 }
@@ -103,27 +106,49 @@ INSTANTIATE_TEST_SUITE_P(
     Steps, ArmingFails,
     ::testing::Values(
         // 1: the hours text; nothing changes
-        FailedArming{"EmptyHours", "", "00", "'' is not a valid integer value", {0, 0, 0, 0}, true},
+        FailedArming{"EmptyHours",
+                     "",
+                     "00",
+                     "'' is not a valid integer value",
+                     {0, 0, kAlarmSecond, 0},
+                     true},
         FailedArming{"HoursWithBlanks",
                      " 7 ",
                      "00",
                      "' 7 ' is not a valid integer value",
-                     {0, 0, 0, 0},
+                     {0, 0, kAlarmSecond, 0},
                      true},
         // 2: the hour out of range, shown with the stored minute and second; nothing changes
-        FailedArming{"Hour24", "24", "00", "'24:0:0' is not a valid time", {0, 0, 0, 0}, true},
-        FailedArming{"HourMinus1", "-1", "00", "'-1:0:0' is not a valid time", {0, 0, 0, 0}, true},
-        FailedArming{"Hour300", "300", "00", "'300:0:0' is not a valid time", {0, 0, 0, 0}, true},
-        FailedArming{"HourHexFF", "$FF", "00", "'255:0:0' is not a valid time", {0, 0, 0, 0}, true},
+        FailedArming{
+            "Hour24", "24", "00", notAValidArmedTime("24:0"), {0, 0, kAlarmSecond, 0}, true},
+        FailedArming{
+            "HourMinus1", "-1", "00", notAValidArmedTime("-1:0"), {0, 0, kAlarmSecond, 0}, true},
+        FailedArming{
+            "Hour300", "300", "00", notAValidArmedTime("300:0"), {0, 0, kAlarmSecond, 0}, true},
+        FailedArming{
+            "HourHexFF", "$FF", "00", notAValidArmedTime("255:0"), {0, 0, kAlarmSecond, 0}, true},
         // 3: the minutes text; the hour stays stored and pending follows it (07:00 has passed)
-        FailedArming{
-            "BadMinutes", "7", "3O", "'3O' is not a valid integer value", {7, 0, 0, 0}, false},
-        FailedArming{
-            "EmptyMinutes", "7", "", "'' is not a valid integer value", {7, 0, 0, 0}, false},
+        FailedArming{"BadMinutes",
+                     "7",
+                     "3O",
+                     "'3O' is not a valid integer value",
+                     {7, 0, kAlarmSecond, 0},
+                     false},
+        FailedArming{"EmptyMinutes",
+                     "7",
+                     "",
+                     "'' is not a valid integer value",
+                     {7, 0, kAlarmSecond, 0},
+                     false},
         // 4: the minute out of range, shown with the new hour
-        FailedArming{"Minute60", "7", "60", "'7:60:0' is not a valid time", {7, 0, 0, 0}, false},
         FailedArming{
-            "MinuteMinus1", "23", "-1", "'23:-1:0' is not a valid time", {23, 0, 0, 0}, true}),
+            "Minute60", "7", "60", notAValidArmedTime("7:60"), {7, 0, kAlarmSecond, 0}, false},
+        FailedArming{"MinuteMinus1",
+                     "23",
+                     "-1",
+                     notAValidArmedTime("23:-1"),
+                     {23, 0, kAlarmSecond, 0},
+                     true}),
     [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
 
 struct GoodArming {
@@ -148,13 +173,14 @@ TEST_P(ArmingSucceeds, SetsTheAlarmAndEnablesIt) {
     EXPECT_EQ(shutdown.requests, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, ArmingSucceeds,
-                         ::testing::Values(GoodArming{"StartTexts", "00", "00", {0, 0, 0, 0}},
-                                           GoodArming{"LastMinute", "23", "59", {23, 59, 0, 0}},
-                                           GoodArming{"Hex", "$17", "0x3B", {23, 59, 0, 0}},
-                                           GoodArming{"BlankAndSign", " 7", "+5", {7, 5, 0, 0}},
-                                           GoodArming{"ZeroForms", "-0", "007", {0, 7, 0, 0}}),
-                         [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ArmingSucceeds,
+    ::testing::Values(GoodArming{"StartTexts", "00", "00", {0, 0, kAlarmSecond, 0}},
+                      GoodArming{"LastMinute", "23", "59", {23, 59, kAlarmSecond, 0}},
+                      GoodArming{"Hex", "$17", "0x3B", {23, 59, kAlarmSecond, 0}},
+                      GoodArming{"BlankAndSign", " 7", "+5", {7, 5, kAlarmSecond, 0}},
+                      GoodArming{"ZeroForms", "-0", "007", {0, 7, kAlarmSecond, 0}}),
+    [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
 
 TEST_F(ArmingTest, SwitchingOffOnlyDisables) {
     startAt(at(0, 15, 0));
@@ -165,7 +191,7 @@ TEST_F(ArmingTest, SwitchingOffOnlyDisables) {
     switchOff();
     EXPECT_EQ(caption, "Включить");
     EXPECT_FALSE(alarm().alarmEnabled());
-    EXPECT_EQ(alarm().alarmTime(), (TimeOfDay{16, 0, 0, 0}));
+    EXPECT_EQ(alarm().alarmTime(), (TimeOfDay{16, 0, kAlarmSecond, 0}));
     EXPECT_TRUE(alarm().alarmPending());
     EXPECT_EQ(shutdown.requests, 0);
 }
@@ -177,11 +203,11 @@ TEST_F(ArmingTest, FiringRequestsOnePowerOffAndStaysArmed) {
     ASSERT_EQ(switchOn("16", "00"), std::nullopt);
     ASSERT_TRUE(alarm().alarmPending());
 
-    tickUntil(at(0, 16, 0, 30));
+    tickUntil(firesAt(0, 16, 0, kAlarmWindowMs / 2));
     ASSERT_EQ(firings.size(), 1u);
     EXPECT_EQ(shutdown.requests, 1);
     EXPECT_TRUE(alarm().alarmEnabled());
-    EXPECT_EQ(alarm().alarmTime(), (TimeOfDay{16, 0, 0, 0}));
+    EXPECT_EQ(alarm().alarmTime(), (TimeOfDay{16, 0, kAlarmSecond, 0}));
     EXPECT_FALSE(alarm().alarmPending());
     EXPECT_EQ(caption, "Выключить");
 }
@@ -195,11 +221,12 @@ TEST_F(ArmingTest, StartTextsArmedInTheAfternoonPowerOffAfterMidnight) {
     tickUntil(at(1, 0, 5));
     EXPECT_EQ(shutdown.requests, 1);
     ASSERT_EQ(firings.size(), 1u);
-    EXPECT_LE(firings[0], at(1, 0, 0) + kTickMs);
+    EXPECT_GE(firings[0], firesAt(1, 0, 0));
+    EXPECT_LE(firings[0], firesAt(1, 0, 0) + kTickMs);
 }
 
 TEST_F(ArmingTest, LastMinuteArmedInsideItPowersOffTheNextDay) {
-    startAt(at(0, 23, 59, 30));
+    startAt(firesAt(0, 23, 59, kAlarmWindowMs / 2));
     ASSERT_EQ(switchOn("23", "59"), std::nullopt);
 
     tickUntil(at(1, 23, 58, 59));
@@ -207,8 +234,8 @@ TEST_F(ArmingTest, LastMinuteArmedInsideItPowersOffTheNextDay) {
     tickUntil(at(2, 0, 0));
     EXPECT_EQ(shutdown.requests, 1);
     ASSERT_EQ(firings.size(), 1u);
-    EXPECT_GE(firings[0], at(1, 23, 59));
-    EXPECT_LE(firings[0], at(1, 23, 59) + kTickMs);
+    EXPECT_GE(firings[0], firesAt(1, 23, 59));
+    EXPECT_LE(firings[0], firesAt(1, 23, 59) + kTickMs);
 }
 
 // The rules of the alarm time 00:00, as the user meets them: texts typed, the switch flipped (and
@@ -261,58 +288,60 @@ INSTANTIATE_TEST_SUITE_P(
                     "00",
                     at(0, 15, 0, 0, 123),
                     std::nullopt,
-                    {at(1, 0, 0), at(2, 0, 0)}},
+                    {firesAt(1, 0, 0), firesAt(2, 0, 0)}},
         MidnightRow{"JustBeforeMidnight",
                     "0",
                     "0",
                     at(0, 23, 59, 59, 900),
                     std::nullopt,
-                    {at(1, 0, 0), at(2, 0, 0)}},
+                    {firesAt(1, 0, 0), firesAt(2, 0, 0)}},
         MidnightRow{"AtItsFirstMoment",
                     "00",
                     "00",
-                    at(0, 0, 0, 0, 0),
+                    firesAt(0, 0, 0),
                     std::nullopt,
-                    {at(0, 0, 0), at(1, 0, 0), at(2, 0, 0)}},
+                    {firesAt(0, 0, 0), firesAt(1, 0, 0), firesAt(2, 0, 0)}},
         MidnightRow{"InsideItsMinute",
                     "00",
                     "00",
-                    at(0, 0, 0, 30),
+                    firesAt(0, 0, 0, kAlarmWindowMs / 2),
                     std::nullopt,
-                    {at(0, 0, 0, 30), at(1, 0, 0), at(2, 0, 0)}},
+                    {firesAt(0, 0, 0, kAlarmWindowMs / 2), firesAt(1, 0, 0), firesAt(2, 0, 0)}},
         MidnightRow{"AtItsLastSecond",
                     "00",
                     "00",
-                    at(0, 0, 0, 59, 500),
+                    firesAt(0, 0, 0, kAlarmWindowMs - 500),
                     std::nullopt,
-                    {at(0, 0, 0, 59, 500), at(1, 0, 0), at(2, 0, 0)}},
+                    {firesAt(0, 0, 0, kAlarmWindowMs - 500), firesAt(1, 0, 0), firesAt(2, 0, 0)}},
         // Fired, flipped off and on again inside the minute: it is pending again, and fires again.
         MidnightRow{"FlippedAgainInsideItsMinute",
                     "00",
                     "00",
-                    at(0, 0, 0, 10),
-                    std::pair{at(0, 0, 0, 20), at(0, 0, 0, 40)},
-                    {at(0, 0, 0, 10), at(0, 0, 0, 40), at(1, 0, 0), at(2, 0, 0)}},
+                    firesAt(0, 0, 0, kAlarmWindowMs / 6),
+                    std::pair{firesAt(0, 0, 0, kAlarmWindowMs / 3),
+                              firesAt(0, 0, 0, kAlarmWindowMs * 2 / 3)},
+                    {firesAt(0, 0, 0, kAlarmWindowMs / 6), firesAt(0, 0, 0, kAlarmWindowMs * 2 / 3),
+                     firesAt(1, 0, 0), firesAt(2, 0, 0)}},
         // Flipped off in the evening and on again after midnight's minute: the next day.
         MidnightRow{"FlippedOffOverMidnight",
                     "00",
                     "00",
                     at(0, 15, 0),
                     std::pair{at(0, 23, 0), at(1, 0, 1)},
-                    {at(2, 0, 0)}},
+                    {firesAt(2, 0, 0)}},
         // The minute after 00:00 follows the rule of every other minute.
         MidnightRow{"OneMinutePastInsideIt",
                     "00",
                     "01",
-                    at(0, 0, 1, 30),
+                    firesAt(0, 0, 1, kAlarmWindowMs / 2),
                     std::nullopt,
-                    {at(1, 0, 1), at(2, 0, 1)}},
+                    {firesAt(1, 0, 1), firesAt(2, 0, 1)}},
         MidnightRow{"OneMinutePastBefore",
                     "00",
                     "01",
                     at(0, 0, 0, 30),
                     std::nullopt,
-                    {at(0, 0, 1), at(1, 0, 1), at(2, 0, 1)}}),
+                    {firesAt(0, 0, 1), firesAt(1, 0, 1), firesAt(2, 0, 1)}}),
     [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
 
 TEST_F(ArmingTest, LeftArmedPowersOffAgainEachDay) {

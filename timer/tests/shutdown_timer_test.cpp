@@ -14,6 +14,7 @@ namespace {
 using testing::at;
 using testing::FakeClock;
 using testing::FakeShutdownRequest;
+using testing::firesAt;
 
 // The engine on a fake clock with a fixed separator, as a front end sees it.
 class ShutdownTimerTest : public ::testing::Test {
@@ -101,7 +102,7 @@ TEST_F(ShutdownTimerTest, ABadFieldThrowsAndKeepsWhatWasDone) {
         engine.switchOn("7", "60");
         FAIL() << "no error for minute 60";
     } catch (const ConvertError& error) {
-        EXPECT_EQ(std::string(error.message()), "'7:60:0' is not a valid time");
+        EXPECT_EQ(std::string(error.message()), testing::notAValidArmedTime("7:60"));
     }
 }
 
@@ -112,16 +113,16 @@ TEST_F(ShutdownTimerTest, TheFaceIsDrawnBeforeTheAlarmFires) {
     engine.switchOn("10", "21");
     tick();
 
-    clock.setMoment(at(0, 10, 21, 0, 300));
+    clock.setMoment(firesAt(0, 10, 21, 300));
     drawn.clear();
     const ShutdownTimer::TickOutcome firing = tick();
     EXPECT_TRUE(firing.alarmFired);
     EXPECT_EQ(shutdown.requests, 1);
     ASSERT_EQ(drawn.size(), 1U);
-    EXPECT_EQ(drawn.front().shown, (ShownTime{10, 21, 0}));
+    EXPECT_EQ(drawn.front().shown, (ShownTime{10, 21, kAlarmSecond}));
     EXPECT_EQ(drawn.front().powerOffsBefore, 0);
 
-    clock.setMoment(at(0, 10, 21, 0, 750));
+    clock.setMoment(firesAt(0, 10, 21, 750));
     EXPECT_FALSE(tick().alarmFired);
     EXPECT_EQ(shutdown.requests, 1);
 }
@@ -136,8 +137,8 @@ TEST_F(ShutdownTimerTest, ATickReadsTheTimeOnce) {
     };
     for (const Case& c : {Case{"disarmed", false, at(0, 10, 20, 31)},
                           Case{"armed, waiting", true, at(0, 10, 20, 32)},
-                          Case{"armed, firing", true, at(0, 10, 21, 0, 300)},
-                          Case{"armed, after firing", true, at(0, 10, 21, 1)}}) {
+                          Case{"armed, firing", true, firesAt(0, 10, 21, 300)},
+                          Case{"armed, after firing", true, firesAt(0, 10, 21, 1000)}}) {
         SCOPED_TRACE(c.name);
         if (c.armed) {
             engine.switchOn("10", "21");
@@ -155,7 +156,7 @@ TEST_F(ShutdownTimerTest, ATickReadsTheTimeOnce) {
 TEST_F(ShutdownTimerTest, ADisarmedAlarmDoesNotFire) {
     engine.switchOn("10", "21");
     engine.switchOff();
-    clock.setMoment(at(0, 10, 21, 0, 300));
+    clock.setMoment(firesAt(0, 10, 21, 300));
     EXPECT_FALSE(tick().alarmFired);
     EXPECT_EQ(shutdown.requests, 0);
 }

@@ -15,6 +15,8 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int kPictures = 16;
+// The engine's interval between two pictures: the grid the pump keeps to.
+constexpr auto kFrame = TrayAnimation::kFrameInterval;
 
 // A clock that moves only when the test moves it. The pump's thread sleeps on it; the test
 // waits for the thread to have gone back to sleep (a wait on the thread, never on time).
@@ -187,10 +189,10 @@ private slots:
         TrayAnimation& order = rig.order;
         pump.start(order);
         QVERIFY(clock.sleep(1).has_value());
-        clock.set(kStart + 350ms);
+        clock.set(kStart + 3 * kFrame + kFrame / 2);
         const std::optional<FrameClock::TimePoint> next = clock.sleep(2);
         QVERIFY(next.has_value());
-        QVERIFY(*next == kStart + 400ms);
+        QVERIFY(*next == kStart + 4 * kFrame);
         pump.stop();
         QCOMPARE(drawn.all(), turns(0, 1));
     }
@@ -216,19 +218,19 @@ private slots:
         QVERIFY(!pump.running());
         QCOMPARE(order.shown(), 2);
         QCOMPARE(order.advance(), 3);
-        clock.set(kStart + 450ms);
+        clock.set(kStart + 4 * kFrame + kFrame / 2);
         QVERIFY(clock.woken(4));
         QCOMPARE(drawn.all(), turns(0, 3));
 
         // Started again after the thread woke: either it has ended and a new one begins a grid
         // one interval after the start, or it had not yet seen the stop and goes on with its
         // picture, at once, and its grid.
-        const FrameClock::TimePoint restart = kStart + 470ms;
+        const FrameClock::TimePoint restart = kStart + 4 * kFrame + kFrame * 7 / 10;
         clock.set(restart);
         pump.start(order);
         std::optional<FrameClock::TimePoint> deadline = clock.sleep(5);
         QVERIFY(deadline.has_value());
-        const bool wentOn = *deadline == kStart + 500ms;
+        const bool wentOn = *deadline == kStart + 5 * kFrame;
         QVERIFY(wentOn || *deadline == restart + TrayAnimation::kFrameInterval);
         QCOMPARE(drawn.all(), wentOn ? turns(0, 3) + std::vector<int>{4} : turns(0, 3));
 

@@ -4,6 +4,7 @@
 
 #include "tests/support/fake_shutdown_request.hpp"
 #include "timer/shutdown_timer.hpp"
+#include "timer/window_layout.hpp"
 #include "win32/clock_panel.hpp"
 #include "win32/pictures.hpp"
 
@@ -15,7 +16,10 @@
 namespace tumblin::win32 {
 namespace {
 
-constexpr RECT kPanelPlace{0, 8, 225, 65};
+// Where the main window has the panel.
+constexpr LayoutRect kPanelLayout = placeInWindow(factsOf(ControlId::ClockPanel));
+constexpr RECT kPanelPlace{kPanelLayout.left, kPanelLayout.top, kPanelLayout.right(),
+                           kPanelLayout.bottom()};
 
 // A GDI colour as the 0x00RRGGBB of a pixel.
 std::uint32_t pixelOf(COLORREF color) {
@@ -26,9 +30,10 @@ std::uint32_t pixelOf(COLORREF color) {
 class ClockPanelTest : public ::testing::Test {
 protected:
     ClockPanelTest()
-        : font_(CreateFontW(-29, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, RUSSIAN_CHARSET,
-                            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                            VARIABLE_PITCH | FF_ROMAN, L"Times New Roman")),
+        : font_(CreateFontW(-kClockFont.characterHeight, 0, 0, 0, kClockFont.bold ? FW_BOLD : 0,
+                            FALSE, FALSE, FALSE, RUSSIAN_CHARSET, OUT_DEFAULT_PRECIS,
+                            CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, VARIABLE_PITCH | FF_ROMAN,
+                            L"Times New Roman")),
           timer_([this] { return now_; }, [] { return std::string(":"); }, shutdown_) {
         WNDCLASSEXW windowClass{};
         windowClass.cbSize = sizeof(windowClass);
@@ -64,23 +69,22 @@ protected:
         return pixels;
     }
 
-    // The cells, as the face lays them out: each as wide and high as "8", the block of eight
-    // centred inside the two 1-pixel frames.
+    // The cells, as the face lays them out, each as wide as its sample character in the font
+    // and as high.
     [[nodiscard]] std::vector<RECT> cells() const {
         const HDC dc = GetDC(parent_);
         const HGDIOBJ old = SelectObject(dc, font_);
-        SIZE eight{};
-        GetTextExtentPoint32W(dc, L"8", 1, &eight);
+        const wchar_t sample = kFaceCellSample;
+        SIZE cellSize{};
+        GetTextExtentPoint32W(dc, &sample, 1, &cellSize);
         SelectObject(dc, old);
         ReleaseDC(parent_, dc);
-        const int width = kPanelPlace.right - kPanelPlace.left;
-        const int height = kPanelPlace.bottom - kPanelPlace.top;
-        const int left = (2 + width - 2 - kClockCellCount * eight.cx) / 2;
-        const int top = (2 + height - 2 - eight.cy) / 2;
         std::vector<RECT> result;
         for (int cell = 0; cell < kClockCellCount; ++cell) {
+            const FaceCellPlace place = facePlaceOfCell(kPanelLayout.width, kPanelLayout.height,
+                                                        {cellSize.cx, cellSize.cy}, cell);
             result.push_back(
-                {left + cell * eight.cx, top, left + (cell + 1) * eight.cx, top + eight.cy});
+                {place.left, place.top, place.left + cellSize.cx, place.top + cellSize.cy});
         }
         return result;
     }

@@ -9,6 +9,7 @@
 #include "tests/support/main_window_parts.hpp"
 #include "timer/shutdown_request.hpp"
 #include "timer/shutdown_timer.hpp"
+#include "timer/window_layout.hpp"
 #include "window/clock_panel.hpp"
 #include "window/main_window.hpp"
 #include "window/power_switch.hpp"
@@ -22,11 +23,16 @@
 #include <QTime>
 #include <QVBoxLayout>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace tumblin {
 
 namespace {
+
+QString fromUtf8(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
 
 QAccessibleInterface* accessibleOf(QObject* object) {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(object);
@@ -212,10 +218,12 @@ private slots:
         };
         const std::vector<Expected> controls{
             // A window with its caption (a frame on AT-SPI), not Qt's nameless client area.
-            {&form, QAccessible::Window, QStringLiteral("Тумблин")},
-            {parts.hoursField, QAccessible::EditableText, QStringLiteral("Часы:")},
-            {parts.minutesField, QAccessible::EditableText, QStringLiteral("Минуты:")},
-            {parts.powerSwitch, QAccessible::CheckBox, QStringLiteral("Включить")},
+            {&form, QAccessible::Window, fromUtf8(kWindowCaption)},
+            {parts.hoursField, QAccessible::EditableText,
+             fromUtf8(factsOf(ControlId::HoursLabel).caption)},
+            {parts.minutesField, QAccessible::EditableText,
+             fromUtf8(factsOf(ControlId::MinutesLabel).caption)},
+            {parts.powerSwitch, QAccessible::CheckBox, fromUtf8(kCaptionWhileDisarmed)},
             {parts.clockPanel, QAccessible::StaticText, parts.clockPanel->shownHourAndMinute()},
         };
         QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d$"))

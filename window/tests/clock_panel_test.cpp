@@ -6,9 +6,11 @@
 
 #include "tests/support/fake_shutdown_request.hpp"
 #include "tests/support/paint_recorder.hpp"
+#include "timer/alarm_clock.hpp"
 #include "timer/clock_face.hpp"
 #include "timer/shutdown_request.hpp"
 #include "timer/shutdown_timer.hpp"
+#include "timer/window_layout.hpp"
 #include "window/clock_panel.hpp"
 
 #include <QApplication>
@@ -34,7 +36,10 @@ using tumblin::TimeOfDay;
 
 namespace {
 
-constexpr QRect kPanelGeometry{0, 8, 225, 57};
+// Where the main window has the panel.
+constexpr tumblin::LayoutRect kPanelPlace = tumblin::factsOf(tumblin::ControlId::ClockPanel).place;
+constexpr QRect kPanelGeometry{kPanelPlace.left, kPanelPlace.top, kPanelPlace.width,
+                               kPanelPlace.height};
 // Painted over the backing store before a tick, so that every pixel the tick leaves alone shows.
 constexpr QRgb kScribble = 0xffff00ff;
 const QString kGlyphs = QStringLiteral("0123456789:.\u00b7");
@@ -59,7 +64,7 @@ public:
     explicit Face(const QString& time, std::string initialSeparator = ":",
                   const std::optional<QFont>& font = std::nullopt)
         : now(at(time)), separator(std::move(initialSeparator)) {
-        window.resize(337, 121);
+        window.resize(tumblin::clientSize().width, tumblin::clientSize().height);
         panel = new ClockPanel(&window);
         panel->setGeometry(kPanelGeometry);
         if (font) {
@@ -336,7 +341,7 @@ private slots:
         QVERIFY2(info.family() == "Times New Roman" || info.family() == "Liberation Serif",
                  qPrintable(info.family()));
         QVERIFY(info.bold());
-        QCOMPARE(info.pixelSize(), 29);
+        QCOMPARE(info.pixelSize(), tumblin::kClockFont.characterHeight);
     }
 
     void showsTimeOfDay_data() {
@@ -655,10 +660,13 @@ private slots:
             ++alarms;
             shownAtAlarm = face.read(face.pixels());
         };
-        face.now = at("10:21:00.300");
+        // 300 ms after the alarm's moment: the minute at the engine's alarm second.
+        const QString alarmMoment =
+            QStringLiteral("10:21:%1").arg(tumblin::kAlarmSecond, 2, 10, QLatin1Char('0'));
+        face.now = at(alarmMoment + QStringLiteral(".300"));
         face.tick();
         QCOMPARE(alarms, 1);
-        QCOMPARE(shownAtAlarm, QStringLiteral("10:21:00"));
+        QCOMPARE(shownAtAlarm, alarmMoment);
     }
 };
 

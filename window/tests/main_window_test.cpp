@@ -4,8 +4,10 @@
 #include "resources/main_icon.xpm"
 #include "tests/support/fake_shutdown_request.hpp"
 #include "tests/support/main_window_parts.hpp"
+#include "timer/alarm_clock.hpp"
 #include "timer/shutdown_request.hpp"
 #include "timer/shutdown_timer.hpp"
+#include "timer/window_layout.hpp"
 #include "window/application_title.hpp"
 #include "window/classic_look.hpp"
 #include "window/error_box.hpp"
@@ -15,6 +17,7 @@
 
 #include <QCloseEvent>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QFontInfo>
 #include <QGlyphRun>
 #include <QMenu>
@@ -24,9 +27,15 @@
 #include <QTest>
 #include <QTextLayout>
 #include <QTimer>
+#include <QXmlStreamReader>
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace tumblin {
 
@@ -94,6 +103,117 @@ QString shownText(const QWidget* widget) {
     return {};
 }
 
+QString fromUtf8(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+QRect rectOf(const LayoutRect& place) {
+    return {place.left, place.top, place.width, place.height};
+}
+
+const QSize kClientSize(clientSize().width, clientSize().height);
+
+// A widget as the Designer file describes it, its font as it inherits it.
+struct DesignedWidget {
+    QString name;
+    QString parent;
+    QRect geometry;
+    // Its title, text or window title.
+    QString text;
+    QString accessibleName;
+    QString buddy;
+    QString fontFamily;
+    double fontPoints = 0;
+    bool bold = false;
+};
+
+void readProperty(QXmlStreamReader& xml, DesignedWidget& widget) {
+    const QString property = xml.attributes().value(QStringLiteral("name")).toString();
+    while (xml.readNextStartElement()) {
+        const QString element = xml.name().toString();
+        if (element == QStringLiteral("rect")) {
+            while (xml.readNextStartElement()) {
+                const QString side = xml.name().toString();
+                const int value = xml.readElementText().toInt();
+                if (side == QStringLiteral("x")) {
+                    widget.geometry.moveLeft(value);
+                } else if (side == QStringLiteral("y")) {
+                    widget.geometry.moveTop(value);
+                } else if (side == QStringLiteral("width")) {
+                    widget.geometry.setWidth(value);
+                } else if (side == QStringLiteral("height")) {
+                    widget.geometry.setHeight(value);
+                }
+            }
+        } else if (element == QStringLiteral("string") || element == QStringLiteral("cstring")) {
+            const QString value = xml.readElementText();
+            if (property == QStringLiteral("accessibleName")) {
+                widget.accessibleName = value;
+            } else if (property == QStringLiteral("buddy")) {
+                widget.buddy = value;
+            } else if (property == QStringLiteral("title") || property == QStringLiteral("text") ||
+                       property == QStringLiteral("windowTitle")) {
+                widget.text = value;
+            }
+        } else if (element == QStringLiteral("font")) {
+            while (xml.readNextStartElement()) {
+                const QString attribute = xml.name().toString();
+                const QString value = xml.readElementText();
+                if (attribute == QStringLiteral("family")) {
+                    widget.fontFamily = value;
+                } else if (attribute == QStringLiteral("pointsize")) {
+                    widget.fontPoints = value.toDouble();
+                } else if (attribute == QStringLiteral("bold")) {
+                    widget.bold = value == QStringLiteral("true");
+                }
+            }
+        } else {
+            xml.skipCurrentElement();
+        }
+    }
+}
+
+// Reads the <widget> element at which `xml` stands, and the widgets inside it, into `widgets`.
+void readWidget(QXmlStreamReader& xml, DesignedWidget inherited,
+                std::vector<DesignedWidget>& widgets) {
+    DesignedWidget widget;
+    widget.name = xml.attributes().value(QStringLiteral("name")).toString();
+    widget.parent = inherited.name;
+    widget.fontFamily = inherited.fontFamily;
+    widget.fontPoints = inherited.fontPoints;
+    widget.bold = inherited.bold;
+    const std::size_t index = widgets.size();
+    widgets.push_back(widget);
+    while (xml.readNextStartElement()) {
+        if (xml.name() == QStringLiteral("property")) {
+            readProperty(xml, widgets[index]);
+        } else if (xml.name() == QStringLiteral("widget")) {
+            readWidget(xml, widgets[index], widgets);
+        } else {
+            xml.skipCurrentElement();
+        }
+    }
+}
+
+std::vector<DesignedWidget> readDesignerFile(QIODevice& file) {
+    std::vector<DesignedWidget> widgets;
+    QXmlStreamReader xml(&file);
+    if (xml.readNextStartElement() && xml.name() == QStringLiteral("ui")) {
+        while (xml.readNextStartElement()) {
+            if (xml.name() == QStringLiteral("widget")) {
+                readWidget(xml, {}, widgets);
+            } else {
+                xml.skipCurrentElement();
+            }
+        }
+    }
+    if (xml.hasError()) {
+        qWarning() << "the Designer file does not read:" << xml.errorString();
+        return {};
+    }
+    return widgets;
+}
+
 bool isRed(QRgb pixel) {
     return qRed(pixel) >= 200 && qGreen(pixel) <= 60 && qBlue(pixel) <= 60;
 }
@@ -151,6 +271,7 @@ private slots:
     void init();
     void cleanup();
 
+    void designerFileHoldsTheLayout();
     void componentsAsLaidOut_data();
     void componentsAsLaidOut();
     void stackingPutsTheClockAboveTheTimeEntry();
@@ -221,22 +342,64 @@ void MainWindowTest::pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers) {
     QTest::keyClick(form_->windowHandle(), key, modifiers);
 }
 
+// The Designer file and the layout table that the Windows front end is made from say the same.
+void MainWindowTest::designerFileHoldsTheLayout() {
+    QFile file(QStringLiteral(TUMBLIN_MAIN_WINDOW_UI));
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+    const std::vector<DesignedWidget> widgets = readDesignerFile(file);
+    QCOMPARE(widgets.size(), kWindowLayout.size() + 1);
+
+    const DesignedWidget& window = widgets.front();
+    QCOMPARE(window.name, fromUtf8(kWindowName));
+    QCOMPARE(window.text, fromUtf8(kWindowCaption));
+    QCOMPARE(window.geometry, QRect(QPoint(0, 0), kClientSize));
+
+    const auto designed = [&widgets](std::string_view name) -> const DesignedWidget* {
+        for (const DesignedWidget& widget : widgets) {
+            if (widget.name == fromUtf8(name)) {
+                return &widget;
+            }
+        }
+        return nullptr;
+    };
+    for (const ControlFacts& control : kWindowLayout) {
+        const DesignedWidget* widget = designed(control.name);
+        QVERIFY2(widget != nullptr, control.name.data());
+        const QByteArray name = widget->name.toUtf8();
+        QVERIFY2(widget->parent == fromUtf8(control.parent == ControlId::Window
+                                                ? kWindowName
+                                                : factsOf(control.parent).name),
+                 name.constData());
+        QVERIFY2(widget->geometry == rectOf(control.place), name.constData());
+        QVERIFY2(widget->text == fromUtf8(control.caption), name.constData());
+        // The Designer gives points at the layout's resolution; the table, pixels.
+        const LayoutFontFacts& font = factsOf(control.font);
+        QVERIFY2(widget->fontFamily == fromUtf8(font.family), name.constData());
+        QVERIFY2(std::lround(widget->fontPoints * kLayoutDpi / 72.0) == font.characterHeight,
+                 name.constData());
+        QVERIFY2(widget->bold == font.bold, name.constData());
+        // A field is read by the caption of the label that names it.
+        if (control.kind == ControlKind::Field) {
+            const auto label = std::find_if(widgets.begin(), widgets.end(),
+                                            [&](const auto& w) { return w.buddy == widget->name; });
+            QVERIFY2(label != widgets.end(), name.constData());
+            QCOMPARE(widget->accessibleName, label->text);
+        }
+    }
+}
+
 void MainWindowTest::componentsAsLaidOut_data() {
     QTest::addColumn<QString>("parent");
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("timeGroup") << "mainWindow" << QRect(0, 64, 225, 57)
-                               << QStringLiteral("Выберите время выключения:");
-    QTest::newRow("hoursLabel") << "timeGroup" << QRect(16, 24, 31, 13) << QStringLiteral("Часы:");
-    QTest::newRow("minutesLabel") << "timeGroup" << QRect(120, 24, 42, 13)
-                                  << QStringLiteral("Минуты:");
-    QTest::newRow("hoursField") << "timeGroup" << QRect(64, 24, 41, 21) << "00";
-    QTest::newRow("minutesField") << "timeGroup" << QRect(168, 24, 41, 21) << "00";
-    QTest::newRow("switchGroup") << "mainWindow" << QRect(232, 0, 105, 121)
-                                 << QStringLiteral("Включить");
-    QTest::newRow("powerSwitch") << "switchGroup" << QRect(7, 21, 90, 92) << QString();
-    QTest::newRow("clockPanel") << "mainWindow" << QRect(0, 8, 225, 57) << QString();
+    for (const ControlFacts& control : kWindowLayout) {
+        const std::string name(control.name);
+        QTest::newRow(name.c_str())
+            << fromUtf8(control.parent == ControlId::Window ? kWindowName
+                                                            : factsOf(control.parent).name)
+            << rectOf(control.place) << fromUtf8(control.caption);
+    }
 }
 
 void MainWindowTest::componentsAsLaidOut() {
@@ -260,10 +423,10 @@ void MainWindowTest::stackingPutsTheClockAboveTheTimeEntry() {
 }
 
 void MainWindowTest::windowSettings() {
-    QCOMPARE(form_->objectName(), QStringLiteral("mainWindow"));
-    QCOMPARE(form_->windowTitle(), QStringLiteral("Тумблин"));
-    QCOMPARE(form_->size(), QSize(337, 121));
-    QCOMPARE(form_->frameGeometry().topLeft(), QPoint(192, 107));
+    QCOMPARE(form_->objectName(), fromUtf8(kWindowName));
+    QCOMPARE(form_->windowTitle(), fromUtf8(kWindowCaption));
+    QCOMPARE(form_->size(), kClientSize);
+    QCOMPARE(form_->frameGeometry().topLeft(), QPoint(kWindowPosition.x, kWindowPosition.y));
     QCOMPARE(form_->windowState(), Qt::WindowNoState);
 
     // The executable is "TumblinWindow.Test": the title is its name up to the first dot, with
@@ -287,12 +450,14 @@ void MainWindowTest::fonts() {
 
     const QFont windowFont = form_->font();
     QCOMPARE(QFontInfo(windowFont).family(), QStringLiteral("MS Sans Serif"));
-    // The text height of the window font, its character cell measured on "0", is 13.
+    // The text height of the window font, its character cell measured on "0", is the layout's.
     const QFontMetrics metrics(windowFont);
-    QCOMPARE(metrics.height(), 13);
-    QCOMPARE(metrics.boundingRect(QStringLiteral("0")).height() <= 13, true);
-    QCOMPARE(metrics.horizontalAdvance(QStringLiteral("Часы:")), 31);
-    QCOMPARE(metrics.horizontalAdvance(QStringLiteral("Минуты:")), 42);
+    QCOMPARE(metrics.height(), kWindowFontTextHeight);
+    QCOMPARE(metrics.boundingRect(QStringLiteral("0")).height() <= kWindowFontTextHeight, true);
+    // The labels' texts are as wide as the layout's labels.
+    for (const ControlId id : {ControlId::HoursLabel, ControlId::MinutesLabel}) {
+        QCOMPARE(metrics.horizontalAdvance(fromUtf8(factsOf(id).caption)), factsOf(id).place.width);
+    }
     for (QWidget* inheriting : std::initializer_list<QWidget*>{
              parts_->timeGroup, parts_->hoursLabel, parts_->minutesLabel, parts_->hoursField,
              parts_->minutesField}) {
@@ -310,18 +475,18 @@ void MainWindowTest::fonts() {
     QVERIFY2(clockFamily == QStringLiteral("Times New Roman") ||
                  clockFamily == QStringLiteral("Liberation Serif"),
              qPrintable(clockFamily));
-    QCOMPARE(clockFont.pixelSize(), 29);
+    QCOMPARE(clockFont.pixelSize(), kClockFont.characterHeight);
     QVERIFY(clockFont.bold());
     QCOMPARE(parts_->clockPanel->palette().color(QPalette::WindowText), QColor(Qt::red));
 }
 
 void MainWindowTest::sizeRequestsAreRefused() {
     form_->resize(500, 300);
-    QCOMPARE(form_->size(), QSize(337, 121));
-    QCOMPARE(form_->minimumSize(), QSize(337, 121));
+    QCOMPARE(form_->size(), kClientSize);
+    QCOMPARE(form_->minimumSize(), kClientSize);
     // Equal minimum and maximum sizes tell the window manager that the window has one size
     // only, for dragging the frame and for maximising alike.
-    QCOMPARE(form_->maximumSize(), QSize(337, 121));
+    QCOMPARE(form_->maximumSize(), kClientSize);
 }
 
 void MainWindowTest::switchCaptionIsLargeBoldAndRed() {
@@ -521,12 +686,14 @@ void MainWindowTest::armingErrorIsShownInTheErrorBox_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("storedHour");
 
-    QTest::newRow("hour out of range") << "24"
-                                       << "00"
-                                       << "'24:0:0' is not a valid time." << 0;
-    QTest::newRow("minute out of range, hour kept") << "7"
-                                                    << "60"
-                                                    << "'7:60:0' is not a valid time." << 7;
+    // The second in the text is the one the fresh clock holds: the engine's alarm second.
+    const QString second = QString::number(kAlarmSecond);
+    QTest::newRow("hour out of range")
+        << "24"
+        << "00" << QStringLiteral("'24:0:%1' is not a valid time.").arg(second) << 0;
+    QTest::newRow("minute out of range, hour kept")
+        << "7"
+        << "60" << QStringLiteral("'7:60:%1' is not a valid time.").arg(second) << 7;
     QTest::newRow("empty hours") << ""
                                  << "00"
                                  << "'' is not a valid integer value." << 0;

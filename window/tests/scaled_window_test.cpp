@@ -7,6 +7,7 @@
 #include "tests/support/main_window_parts.hpp"
 #include "timer/shutdown_request.hpp"
 #include "timer/shutdown_timer.hpp"
+#include "timer/window_layout.hpp"
 #include "window/classic_look.hpp"
 #include "window/fonts.hpp"
 #include "window/guarded_application.hpp"
@@ -34,8 +35,10 @@ void ScaledWindowTest::layoutKeepsItsProportionsToTheWindowFont() {
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
     // Positions and sizes stay those of the layout; Qt scales them to the screen.
-    QCOMPARE(form.size(), QSize(337, 121));
-    QCOMPARE(parts.minutesField->geometry(), QRect(168, 24, 41, 21));
+    QCOMPARE(form.size(), QSize(clientSize().width, clientSize().height));
+    const LayoutRect minutes = factsOf(ControlId::MinutesField).place;
+    QCOMPARE(parts.minutesField->geometry(),
+             QRect(minutes.left, minutes.top, minutes.width, minutes.height));
 
     // A bitmap strike would keep its size in screen pixels; the fonts are outlines that scale
     // with the layout, at the layout's character heights.
