@@ -71,6 +71,7 @@ void NotificationArea::makeItem(const QDBusConnection& bus) {
 }
 
 void NotificationArea::joinSessionBus() {
+    itemAnimatesItself(false);
     delete item_;
     makeItem(SessionBusGate::instance().connection());
     // The animation's picture of now, as the timer or the embedded window's thread left it.
@@ -82,6 +83,7 @@ void NotificationArea::joinSessionBus() {
 
 NotificationArea::~NotificationArea() {
     // They leave their notification areas now, while the main window still exists.
+    itemAnimatesItself(false);
     animation_->stop();
     if (native_ != nullptr) {
         // Its thread stops as it goes, with no animation to hand back any more.
@@ -101,12 +103,31 @@ void NotificationArea::nativeAnimatesItself(bool itself) {
         animation_->stop();
         return;
     }
+    if (itemAnimates_) {
+        return;
+    }
     // The animation goes on from where the window's thread left it; the item shows that
     // picture from now on, not the one it had when the thread took over.
     shownIndex_ = order_.shown();
     if (shownIndex_ >= 0) {
         item_->showPicture(shownIndex_);
     }
+    animation_->start(TrayAnimation::kFrameInterval);
+}
+
+void NotificationArea::itemAnimatesItself(bool itself) {
+    if (itself == itemAnimates_) {
+        return;
+    }
+    itemAnimates_ = itself;
+    if (itself) {
+        animation_->stop();
+        item_->animate(order_);
+        return;
+    }
+    // The animation goes on here from where the item left it.
+    order_ = item_->stopAnimating();
+    shownIndex_ = order_.shown();
     animation_->start(TrayAnimation::kFrameInterval);
 }
 
@@ -145,8 +166,18 @@ void NotificationArea::embeddedActivated(QSystemTrayIcon::ActivationReason reaso
 }
 
 void NotificationArea::chooseIcon() {
+    // Taken back before the embedded window may take the animation over, and handed over
+    // after it has given it back.
+    if (!item_->hosted()) {
+        itemAnimatesItself(false);
+    }
     if (native_ != nullptr) {
         native_->setShown(!item_->hosted());
+    }
+    if (item_->hosted()) {
+        itemAnimatesItself(true);
+    }
+    if (native_ != nullptr) {
         return;
     }
     if (item_->hosted()) {

@@ -47,6 +47,8 @@ private:
     void animate();
     void showPicture(qsizetype index);
     void nativeAnimatesItself(bool itself);
+    // While a host shows the item, the item shows the new pictures itself, off the GUI thread.
+    void itemAnimatesItself(bool itself);
     void embeddedActivated(QSystemTrayIcon::ActivationReason reason);
     void makeEmbeddedIcon();
     void makeItem(const QDBusConnection& bus);
@@ -62,8 +64,9 @@ private:
     // The pictures as icons for Qt's icon, made with it: our own window and the item need none.
     QList<QIcon> icons_;
     TrayAnimation order_;
-    // The new pictures' timer, stopped while the embedded window shows them itself.
+    // The new pictures' timer, stopped while the embedded window or the item shows them itself.
     QTimer* animation_;
+    bool itemAnimates_ = false;
     // The picture shown by the timer's steps; -1 while the first icon shows.
     qsizetype shownIndex_ = -1;
     // On X11, our own window in the XEmbed tray; Qt's icon is made only where this is not.

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tray/status_notifier_item.hpp"
 
-#include "status_notifier_item_adaptor.h"
+#include "tray/status_notifier_item_object.hpp"
+#include "tray/status_notifier_pixmap.hpp"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
@@ -22,13 +23,25 @@ const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
 const QString kWatcherInterface = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString kItemPath = QStringLiteral("/StatusNotifierItem");
 
-QList<StatusNotifierPixmaps> pixmapsOf(const QList<QImage>& pictures) {
-    QList<StatusNotifierPixmaps> pixmaps;
-    pixmaps.reserve(pictures.size());
+// The properties that a host reads, for a picture: an active application icon "tumblin" with no
+// title, and the picture.
+QVariantMap answerFor(const QImage& picture) {
+    return {{QStringLiteral("Category"), QStringLiteral("ApplicationStatus")},
+            {QStringLiteral("Id"), QStringLiteral("tumblin")},
+            // Empty: a host shows the title on hover where the tooltip is empty.
+            {QStringLiteral("Title"), QString()},
+            {QStringLiteral("Status"), QStringLiteral("Active")},
+            {QStringLiteral("IconPixmap"), QVariant::fromValue(statusNotifierPixmapsOf(picture))}};
+}
+
+QList<QVariantMap> answersFor(const QImage& firstPicture, const QList<QImage>& pictures) {
+    QList<QVariantMap> answers;
+    answers.reserve(pictures.size() + 1);
+    answers.append(answerFor(firstPicture));
     for (const QImage& picture : pictures) {
-        pixmaps.append(statusNotifierPixmapsOf(picture));
+        answers.append(answerFor(picture));
     }
-    return pixmaps;
+    return answers;
 }
 
 // A call to the watcher that never starts one: a watcher is a bar's, not ours to launch.
@@ -46,16 +59,20 @@ StatusNotifierItem::StatusNotifierItem(const QImage& firstPicture, const QList<Q
     : QObject(parent), bus_(std::move(bus)),
       // The name the protocol asks an item to take: unique to the process and the item.
       serviceName_(QStringLiteral("org.kde.StatusNotifierItem-%1-1")
-                       .arg(QCoreApplication::applicationPid())),
-      firstPixmaps_(statusNotifierPixmapsOf(firstPicture)), pixmaps_(pixmapsOf(pictures)),
-      current_(&firstPixmaps_) {
+                       .arg(QCoreApplication::applicationPid())) {
     if (!bus_.isConnected()) {
         return;
     }
     registerStatusNotifierTypes();
-    adaptor_ = new StatusNotifierItemAdaptor(this);
-    exported_ = bus_.registerObject(kItemPath, this, QDBusConnection::ExportAdaptors);
-    if (!exported_) {
+    object_ = new StatusNotifierItemObject(bus_, answersFor(firstPicture, pictures));
+    // Delivered here, on this object's thread, in the order the host asked.
+    connect(object_, &StatusNotifierItemObject::activationTokenProvided, this,
+            &StatusNotifierItem::takeActivationToken);
+    connect(object_, &StatusNotifierItemObject::activateRequested, this,
+            &StatusNotifierItem::activate);
+    if (!object_->exportOn(kItemPath)) {
+        object_->discard();
+        object_ = nullptr;
         return;
     }
     if (!bus_.registerService(serviceName_)) {
@@ -82,17 +99,30 @@ StatusNotifierItem::StatusNotifierItem(const QImage& firstPicture, const QList<Q
 
 StatusNotifierItem::~StatusNotifierItem() {
     // The watcher sees the name go and takes the item from its hosts.
-    if (exported_) {
+    if (object_ != nullptr) {
         bus_.unregisterService(serviceName_);
-        bus_.unregisterObject(kItemPath);
+        object_->unexportAndDelete();
     }
 }
 
 void StatusNotifierItem::showPicture(qsizetype index) {
-    current_ = &pixmaps_[index];
-    if (registered_) {
-        emit adaptor_->NewIcon();
+    if (object_ != nullptr) {
+        object_->show(static_cast<int>(index), registered_);
     }
+}
+
+void StatusNotifierItem::animate(const TrayAnimation& order) {
+    lastOrder_ = order;
+    if (object_ != nullptr) {
+        object_->animate(order);
+    }
+}
+
+TrayAnimation StatusNotifierItem::stopAnimating() {
+    if (object_ != nullptr) {
+        lastOrder_ = object_->stopAnimating();
+    }
+    return lastOrder_;
 }
 
 // A watcher that appears, or one that takes over from another, knows nothing of the item yet.
@@ -123,7 +153,7 @@ void StatusNotifierItem::registerWithWatcher() {
 
 // Keeps the xdg-activation token that the caller hands over for the activation it is about to
 // ask for; a string that cannot be one is dropped, and so is a token given earlier.
-void StatusNotifierItem::ProvideXdgActivationToken(const QString& token) {
+void StatusNotifierItem::takeActivationToken(const QString& token, const QString& caller) {
     // A token is the compositor's short opaque name for one activation, passed on as an
     // environment variable's value: nothing longer, and no blanks or control characters.
     constexpr qsizetype kLongestToken = 1024;
@@ -131,20 +161,15 @@ void StatusNotifierItem::ProvideXdgActivationToken(const QString& token) {
                            std::all_of(token.cbegin(), token.cend(),
                                        [](QChar c) { return c.isPrint() && !c.isSpace(); });
     activationToken_ = plausible ? token : QString();
-    activationTokenSender_ = plausible ? caller() : QString();
+    activationTokenSender_ = plausible ? caller : QString();
 }
 
 // The token kept for this activation goes with it, once. One that another peer handed over is
 // dropped: it was given for that peer's activation.
-void StatusNotifierItem::Activate(int, int) {
+void StatusNotifierItem::activate(const QString& caller) {
     const QString token = std::exchange(activationToken_, {});
     const QString sender = std::exchange(activationTokenSender_, {});
-    const QString from = caller();
-    emit activated(!from.isEmpty() && sender == from ? token : QString());
-}
-
-QString StatusNotifierItem::caller() const {
-    return calledFromDBus() ? message().service() : QString();
+    emit activated(!caller.isEmpty() && sender == caller ? token : QString());
 }
 
 void StatusNotifierItem::watcherHostsChanged() {

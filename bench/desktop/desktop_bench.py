@@ -8,8 +8,9 @@ virtual display. Idle cost (CPU time and wake-ups over an idle period, and the C
 server of each program's own virtual display) comes from rounds in which tumblin runs shown and
 disarmed, shown and armed, and hidden and armed, next to the peer and the floor reference (the
 mandated idle work in plain C on xcb), shown and then minimised. Instruction counts of the
-periodic steps come from step_callgrind under callgrind. Last, tumblin's item in xfce4-panel's
-StatusNotifierItem host: the host's CPU beside tumblin's.
+periodic steps come from step_callgrind under callgrind. Last, tumblin in the StatusNotifierItem
+hosts of xfce4-panel, Plasma (its tray applet alone) and waybar (on sway headless), beside tumblin
+in trayer's XEmbed tray, side by side: each host's CPU and its display server's beside tumblin's.
 
 The peer is a shutdown timer too, and it must never be armed: it is started without any
 argument (the probe cannot pass one), with a fresh HOME, after every keystroke and click of the
@@ -70,9 +71,9 @@ class Desktop:
         # Until it manages a probe window, openbox may leave a new window unmanaged.
         if subprocess.run([WINDOW_MANAGER_READY, "10"], env=self.env).returncode != 0:
             raise RuntimeError(f"openbox did not start (logs in {session.root})")
-        session._spawn(["trayer", "--edge", "bottom", "--align", "right", "--widthtype",
-                        "request", "--height", "24", "--SetDockType", "true"],
-                       "trayer" + number, env=self.env)
+        self.trayer = session._spawn(["trayer", "--edge", "bottom", "--align", "right",
+                                      "--widthtype", "request", "--height", "24",
+                                      "--SetDockType", "true"], "trayer" + number, env=self.env)
         session._wait_for("trayer", lambda: subprocess.run(
             ["xdotool", "search", "--class", "trayer"], env=self.env,
             stdout=subprocess.DEVNULL).returncode == 0)
@@ -399,73 +400,195 @@ class Harness:
             "floor", "floor caret")}
         return [self.idle_round(number + 1, desktops) for number in range(self.args.rounds)]
 
-    # --- a StatusNotifierItem host ------------------------------------------------------
+    # --- StatusNotifierItem hosts beside the XEmbed tray ----------------------------------
 
-    def sni_host(self):
-        """tumblin's item in xfce4-panel's notification area, a StatusNotifierItem host: the
-        host fetches and draws every new picture, so its CPU is counted beside tumblin's."""
-        desktop = self.session.new_desktop()
-        home = self.session.fresh_home()
-        bus_dir = os.path.join(home, "bus")
-        os.mkdir(bus_dir, 0o755)
+    def private_bus(self, name):
+        """A session bus of its own, owned by the programs' account; its address."""
+        bus_dir = tempfile.mkdtemp(prefix=f"bus-{name}-", dir=self.session.root)
+        os.chmod(bus_dir, 0o755)
         if self.session.as_root:
             os.chown(bus_dir, *UNPRIVILEGED)
-        socket = os.path.join(bus_dir, "session")
         bus = self.session._spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
-                                   f"--address=unix:path={socket}", "--print-address=1"],
-                                  "sni_bus", unprivileged=True, stdout=subprocess.PIPE,
-                                  env=desktop.env)
+                                   f"--address=unix:path={bus_dir}/session",
+                                   "--print-address=1"], f"{name}_bus", unprivileged=True,
+                                  stdout=subprocess.PIPE, env=self.session.base_env)
         address = bus.stdout.readline().decode().strip()
-        config = os.path.join(home, "config")
-        channels = os.path.join(config, "xfce4", "xfconf", "xfce-perchannel-xml")
+        if not address:
+            raise RuntimeError(f"the private bus for {name} did not start")
+        return address
+
+    def as_owner(self):
+        # A private bus takes only its owner's connections.
+        return (["setpriv", f"--reuid={UNPRIVILEGED[0]}", f"--regid={UNPRIVILEGED[1]}",
+                 "--clear-groups"] if self.session.as_root else [])
+
+    def bus_text(self, env, *argv):
+        return run_text([*self.as_owner(), "dbus-send", "--session", "--print-reply", *argv], env)
+
+    def watcher_on_bus(self, env):
+        return "boolean true" in self.bus_text(
+            env, "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+            "org.freedesktop.DBus.NameHasOwner", "string:org.kde.StatusNotifierWatcher")
+
+    def watcher_has(self, env, pid):
+        return f"org.kde.StatusNotifierItem-{pid}-" in self.bus_text(
+            env, "--dest=org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+            "org.freedesktop.DBus.Properties.Get", "string:org.kde.StatusNotifierWatcher",
+            "string:RegisteredStatusNotifierItems")
+
+    def host_home(self, name):
+        home = tempfile.mkdtemp(prefix=f"home-{name}-", dir=self.session.root)
+        for sub in ("config", "cache", "data", "runtime"):
+            os.mkdir(os.path.join(home, sub), 0o700)
+        return home
+
+    def own_tree(self, home):
+        if self.session.as_root:
+            for root, dirs, files in os.walk(home):
+                for name in [*dirs, *files]:
+                    os.chown(os.path.join(root, name), *UNPRIVILEGED)
+            os.chown(home, *UNPRIVILEGED)
+
+    def xfce_panel_host(self):
+        """xfce4-panel with only its notification area (its watcher and host), on X11."""
+        desktop = self.session.new_desktop()
+        home = self.host_home("xfce")
+        channels = os.path.join(home, "config", "xfce4", "xfconf", "xfce-perchannel-xml")
         os.makedirs(channels)
         shutil.copyfile(XFCE_PANEL_CHANNEL, os.path.join(channels, "xfce4-panel.xml"))
-        if self.session.as_root:
-            for root, dirs, _files in os.walk(home):
-                for name in dirs:
-                    os.chown(os.path.join(root, name), *UNPRIVILEGED)
-            os.chown(os.path.join(channels, "xfce4-panel.xml"), *UNPRIVILEGED)
-        env = dict(desktop.env, HOME=home, DBUS_SESSION_BUS_ADDRESS=address,
-                   XDG_CONFIG_HOME=config, XDG_CACHE_HOME=os.path.join(home, "cache"))
+        self.own_tree(home)
+        env = dict(desktop.env, HOME=home, DBUS_SESSION_BUS_ADDRESS=self.private_bus("xfce"),
+                   XDG_CONFIG_HOME=os.path.join(home, "config"),
+                   XDG_CACHE_HOME=os.path.join(home, "cache"))
         xfconfd = next(iter(sorted(glob.glob("/usr/lib/*/xfce4/xfconf/xfconfd"))), None)
         if xfconfd is None:
-            log("sni host: no xfconfd, not measured")
-            return None
+            raise RuntimeError("no xfconfd")
         self.session._spawn([xfconfd], "xfconfd", unprivileged=True, env=env)
         panel = self.session._spawn(["xfce4-panel"], "xfce4-panel", unprivileged=True, env=env)
+        self.session._wait_for("xfce4-panel's StatusNotifierWatcher",
+                               lambda: self.watcher_on_bus(env), 30)
+        return {"host": panel, "display_server": desktop.xvfb.pid, "env": env,
+                "desktop": desktop}
 
-        # The bus takes only its owner's connections.
-        as_owner = (["setpriv", f"--reuid={UNPRIVILEGED[0]}", f"--regid={UNPRIVILEGED[1]}",
-                     "--clear-groups"] if self.session.as_root else [])
+    def plasma_host(self):
+        """Plasma's tray applet alone (plasmawindowed org.kde.plasma.systemtray), with kded5's
+        StatusNotifierWatcher, on X11."""
+        desktop = self.session.new_desktop()
+        home = self.host_home("plasma")
+        self.own_tree(home)
+        env = dict(desktop.env, HOME=home, DBUS_SESSION_BUS_ADDRESS=self.private_bus("plasma"),
+                   XDG_CONFIG_HOME=os.path.join(home, "config"),
+                   XDG_CACHE_HOME=os.path.join(home, "cache"),
+                   XDG_DATA_HOME=os.path.join(home, "data"),
+                   XDG_RUNTIME_DIR=os.path.join(home, "runtime"))
+        # kded5 starts configuration updates of its own that may outlive it: a session of its
+        # own, ended whole.
+        kded = self.session._spawn(["kded5"], "kded5", unprivileged=True, env=env,
+                                   start_new_session=True)
+        self.sessions_to_end.append(kded.pid)
+        # About 30 s the first time, in a fresh home; the watcher is a module loaded on request.
+        self.session._wait_for("kded5", lambda: "boolean" in self.bus_text(
+            env, "--dest=org.kde.kded5", "/kded", "org.kde.kded5.loadModule",
+            "string:statusnotifierwatcher"), 120)
+        self.session._wait_for("kded5's StatusNotifierWatcher",
+                               lambda: self.watcher_on_bus(env), 20)
+        applet = self.session._spawn(["plasmawindowed", "org.kde.plasma.systemtray"],
+                                     "plasmawindowed", unprivileged=True, env=env)
+        self.session._wait_for("Plasma's tray applet", lambda: subprocess.run(
+            ["xdotool", "search", "--name", "^System Tray$"], env=desktop.env,
+            stdout=subprocess.DEVNULL).returncode == 0, 90)
+        return {"host": applet, "display_server": desktop.xvfb.pid, "env": env,
+                "desktop": desktop}
 
-        def watcher_on_bus():
-            return "boolean true" in run_text(
-                [*as_owner, "dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
-                 "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
-                 "string:org.kde.StatusNotifierWatcher"], env)
-        self.session._wait_for("xfce4-panel's StatusNotifierWatcher", watcher_on_bus, 20)
-        instance = self.probe_once(self.args.tumblin, keep=True, desktop=desktop,
-                                   env_update={"DBUS_SESSION_BUS_ADDRESS": address})
+    def waybar_host(self):
+        """waybar with its tray alone, on sway headless (the compositor stands for the X
+        server)."""
+        home = self.host_home("waybar")
+        runtime = os.path.join(home, "runtime")
+        config = os.path.join(home, "config")
+        with open(os.path.join(config, "sway.conf"), "w") as out:
+            out.write("xwayland disable\noutput HEADLESS-1 resolution 1024x768 position 0 0\n")
+        os.makedirs(os.path.join(config, "waybar"))
+        with open(os.path.join(config, "waybar", "config"), "w") as out:
+            out.write('{ "layer": "top", "position": "top", "height": 24, '
+                      '"modules-right": ["tray"], "tray": { "icon-size": 16, "spacing": 4 } }\n')
+        with open(os.path.join(config, "waybar", "style.css"), "w") as out:
+            out.write("* { font-size: 12px; } window#waybar { background: #303030; }\n")
+        self.own_tree(home)
+        env = {"PATH": "/usr/bin:/bin", "LANG": "C.UTF-8", "TZ": "UTC", "HOME": home,
+               "XDG_RUNTIME_DIR": runtime, "XDG_CONFIG_HOME": config,
+               "DBUS_SESSION_BUS_ADDRESS": self.private_bus("waybar")}
+        sway = self.session._spawn(["sway", "--config", os.path.join(config, "sway.conf")],
+                                   "sway", unprivileged=True,
+                                   env=dict(env, WLR_BACKENDS="headless",
+                                            WLR_LIBINPUT_NO_DEVICES="1", WLR_RENDERER="pixman"))
+        self.session._wait_for("sway", lambda: glob.glob(os.path.join(runtime, "wayland-*")), 20)
+        socket = sorted(p for p in glob.glob(os.path.join(runtime, "wayland-*"))
+                        if not p.endswith(".lock"))[0]
+        env.update(WAYLAND_DISPLAY=os.path.basename(socket), XDG_SESSION_TYPE="wayland")
+        bar = self.session._spawn(["waybar", "--config", os.path.join(config, "waybar", "config"),
+                                   "--style", os.path.join(config, "waybar", "style.css")],
+                                  "waybar", unprivileged=True, env=env)
+        self.session._wait_for("waybar's StatusNotifierWatcher",
+                               lambda: self.watcher_on_bus(env), 30)
+        return {"host": bar, "display_server": sway.pid, "env": env, "desktop": None}
+
+    def sni_hosts(self):
+        """tumblin in the notification areas that take StatusNotifierItems (xfce4-panel's,
+        Plasma's tray applet, waybar's) and, as the reference, in trayer's XEmbed tray, side by
+        side for one idle period: a StatusNotifierItem host fetches and draws every new picture,
+        so its CPU and its display server's are counted beside tumblin's."""
+        self.sessions_to_end = []
         try:
-            time.sleep(3)
-            items = run_text([*as_owner, "dbus-send", "--session", "--print-reply",
-                              "--dest=org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
-                              "org.freedesktop.DBus.Properties.Get",
-                              "string:org.kde.StatusNotifierWatcher",
-                              "string:RegisteredStatusNotifierItems"], env)
-            registered = "/StatusNotifierItem" in items
-            log(f"sni host: {self.args.idle:g} s with tumblin's item in xfce4-panel "
-                f"({'registered' if registered else 'NOT registered'})")
-            result = self.measure({"tumblin": (instance["pid"], desktop.xvfb.pid),
-                                   "xfce4-panel": (panel.pid, desktop.xvfb.pid)},
-                                  with_children=True)
-            result["registered"] = registered
-            for key in ("tumblin", "xfce4-panel"):
-                log(f"  {key}: CPU {result[key]['cpu_ms']:.1f} ms")
-            return result
+            setups = {}
+            xembed = self.session.new_desktop()
+            setups["XEmbed"] = {"host": xembed.trayer, "display_server": xembed.xvfb.pid,
+                                "env": dict(xembed.env,
+                                            DBUS_SESSION_BUS_ADDRESS=self.session.buses[
+                                                "session"]), "desktop": xembed}
+            for name, start in (("xfce4-panel", self.xfce_panel_host),
+                                ("Plasma", self.plasma_host), ("waybar", self.waybar_host)):
+                try:
+                    setups[name] = start()
+                except (RuntimeError, OSError, IndexError) as error:
+                    log(f"sni hosts: {name} not measured: {error}")
+            programs = {}
+            for name, setup in setups.items():
+                home = self.session.fresh_home()
+                env = self.session.program_env(home, setup["desktop"])
+                env["DBUS_SESSION_BUS_ADDRESS"] = setup["env"]["DBUS_SESSION_BUS_ADDRESS"]
+                if setup["desktop"] is None:
+                    env.pop("DISPLAY", None)
+                    env.update(WAYLAND_DISPLAY=os.path.join(setup["env"]["XDG_RUNTIME_DIR"],
+                                                            setup["env"]["WAYLAND_DISPLAY"]),
+                               XDG_SESSION_TYPE="wayland")
+                programs[name] = self.session._spawn([self.args.tumblin], "tumblin-" + name,
+                                                     unprivileged=True, env=env)
+            for name, program in programs.items():
+                if name != "XEmbed":
+                    self.session._wait_for(f"tumblin's item in {name}", lambda: self.watcher_has(
+                        setups[name]["env"], program.pid), 30)
+            # Past the start-up and the hosts' first fetches and layouts.
+            time.sleep(5)
+            log(f"sni hosts: {self.args.idle:g} s with tumblin's item in "
+                f"{', '.join(setups)}, side by side")
+            watched = {}
+            for name, setup in setups.items():
+                watched["tumblin " + name] = (programs[name].pid, setup["display_server"])
+                watched["host " + name] = (setup["host"].pid, setup["display_server"])
+            result = self.measure(watched, with_children=True)
+            for name in setups:
+                program, host = result["tumblin " + name], result["host " + name]
+                log(f"  {name}: tumblin CPU {program['cpu_ms']:.1f} ms, "
+                    f"{program['wakeups_per_s']:.1f} wake-ups/s; host {host['cpu_ms']:.1f} ms; "
+                    f"display server {program['x_cpu_ms']:.1f} ms")
+            return {"hosts": list(setups), **result}
         finally:
-            instance["probe"].send_signal(signal.SIGTERM)
-            instance["probe"].wait()
+            for group in self.sessions_to_end:
+                try:
+                    os.killpg(group, signal.SIGTERM)
+                except ProcessLookupError:
+                    pass
 
     # --- instruction counts --------------------------------------------------------------
 
@@ -746,13 +869,28 @@ def summarise(startup, idle, steps, sni=None):
             floor=idle_median("floor hidden", "wakeups_per_s"))
     caret_floor_rows(add, idle)
     if sni:
-        seconds = sni["tumblin"]["seconds"]
-        add(f"StatusNotifierItem host: tumblin's CPU over {seconds:.0f} s (xfce4-panel's item)",
-            "ms", sni["tumblin"]["cpu_ms"], None)
-        add(f"StatusNotifierItem host: xfce4-panel's CPU over {seconds:.0f} s (its plugins "
-            "included)", "ms", sni["xfce4-panel"]["cpu_ms"], None)
-        add(f"StatusNotifierItem host: X server CPU over {seconds:.0f} s", "ms",
-            sni["tumblin"]["x_cpu_ms"], None)
+        seconds = sni["tumblin XEmbed"]["seconds"]
+        xembed = sni["tumblin XEmbed"]
+
+        def total(name):
+            return (sni["tumblin " + name]["cpu_ms"] + sni["host " + name]["cpu_ms"] +
+                    sni["tumblin " + name]["x_cpu_ms"])
+
+        for name in sni["hosts"]:
+            if name == "XEmbed":
+                continue
+            program, host = sni["tumblin " + name], sni["host " + name]
+            where = f"in {name}'s StatusNotifierItem host (floor: in trayer's XEmbed tray)"
+            add(f"tumblin's CPU over {seconds:.0f} s {where}", "ms", program["cpu_ms"], None,
+                goal_text="<= 1.5 x XEmbed", floor=xembed["cpu_ms"], floor_goal=1.5)
+            add(f"tumblin's wake-ups/s {where}", "1/s", program["wakeups_per_s"], None,
+                floor=xembed["wakeups_per_s"])
+            add(f"{name}'s own CPU over {seconds:.0f} s (its children included; floor: trayer)",
+                "ms", host["cpu_ms"], None, floor=sni["host XEmbed"]["cpu_ms"])
+            add(f"{'compositor' if name == 'waybar' else 'X server'} CPU over {seconds:.0f} s "
+                f"{where}", "ms", program["x_cpu_ms"], None, floor=xembed["x_cpu_ms"])
+            add(f"tumblin + host + {'compositor' if name == 'waybar' else 'X server'} CPU over "
+                f"{seconds:.0f} s {where}", "ms", total(name), None, floor=total("XEmbed"))
     step_goals = {"clock_tick": 5000, "tray_frame": 2000}
     for step, report in (steps or {}).items():
         title = report.get("title", step)
@@ -841,7 +979,8 @@ def parse_args():
                         help="comma-separated steps to count")
     parser.add_argument("--only", default="startup,idle,steps,sni",
                         help="comma-separated parts to run: startup, idle, steps, sni (tumblin "
-                             "with xfce4-panel as its StatusNotifierItem host)")
+                             "in the StatusNotifierItem hosts xfce4-panel, Plasma's tray "
+                             "applet and waybar, beside tumblin in the XEmbed tray)")
     parser.add_argument("--quick", action="store_true",
                         help="a short check: 3 runs, 1 round of 5 s idle periods, 50 steps "
                              "(each can still be set)")
@@ -885,7 +1024,7 @@ def main():
         startup = harness.startup() if "startup" in args.only else None
         idle = harness.idle() if "idle" in args.only else None
         steps = harness.steps() if "steps" in args.only else None
-        sni = harness.sni_host() if "sni" in args.only else None
+        sni = harness.sni_hosts() if "sni" in args.only else None
     finally:
         session.stop()
     rows = summarise(startup, idle, steps, sni)
@@ -898,7 +1037,8 @@ def main():
     if steps:
         parts.append(f"{args.step_count} steps each under callgrind")
     if sni:
-        parts.append(f"one {args.idle:g} s period in xfce4-panel's StatusNotifierItem host")
+        parts.append(f"one {args.idle:g} s period in StatusNotifierItem hosts and the XEmbed "
+                     "tray side by side")
     context = (f"tumblin against {os.path.basename(args.peer)}, medians of "
                f"{', '.join(parts)}; {time.monotonic() - started:.0f} s in all; load average "
                f"{load_before:.1f} before, {load_after:.1f} after, {os.cpu_count()} CPUs")

@@ -139,8 +139,6 @@ item_property() {
         tail -n +2 | tr -s ' \n' '  ' | sed 's/^ //; s/ $//'
 }
 item_picture() { item_property IconPixmap | md5sum | cut -d' ' -f1; }
-# shellcheck disable=SC2034 # for the tray tests
-no_tooltip='variant struct { string "" array [ ] string "" string "" }'
 
 # item_turns: over 12 looks a frame apart, the item's picture changes nearly every time.
 item_turns() {

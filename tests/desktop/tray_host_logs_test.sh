@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The real notification areas that take StatusNotifierItems log nothing about the program's
-# item: each is given the turning icon for a few seconds (it fetches the item's properties again
-# after every new picture), and its log must gain no line meanwhile. A Menu property of
+# The real notification areas that take StatusNotifierItems show the program's item turning and
+# log nothing about it: each is given the turning icon for a few seconds (it fetches the item's
+# properties again after every new picture), what it draws must change with the pictures, and
+# its log must gain no line meanwhile. A Menu property of
 # "/NO_DBUSMENU" made Plasma's tray warn at every picture and waybar and xfce4-panel once per
 # registration.
 #   tray_host_logs_test.sh CASE
@@ -33,10 +34,28 @@ log_settles() {
     fail "the host's log still grows after 40 s: $(tail -n 3 "$log")"
 }
 
-# host_takes_item_quietly LOG: with the host up and its log LOG settled, the program starts; its
-# item registers, the host fetches it again and again as it turns, and LOG gains no line.
+# host_draws_turning COMMAND...: what the host draws, as COMMAND prints a digest of it, changes
+# again and again: the new pictures reach the host and it draws them. Over 12 looks more than a
+# frame apart (a look takes time of its own), at least 6 changes (a loaded machine may miss
+# some).
+host_draws_turning() {
+    local previous current changes=0 i
+    previous=$("$@")
+    for ((i = 0; i < 12; i++)); do
+        sleep "$frame_seconds"
+        current=$("$@")
+        [[ "$current" != "$previous" ]] && changes=$((changes + 1))
+        previous=$current
+    done
+    ((changes >= 6)) || fail "what the host draws changed $changes times in 12 looks: the pictures do not reach it"
+}
+
+# host_takes_item_quietly LOG DRAWING...: with the host up and its log LOG settled, the program
+# starts; its item registers, the host fetches it again and again as it turns and draws each new
+# picture (host_draws_turning DRAWING), and LOG gains no line.
 host_takes_item_quietly() {
     local log=$1 start fetches news
+    shift
     log_settles "$log"
     start=$(wc -l <"$log")
     app_launch
@@ -46,16 +65,23 @@ host_takes_item_quietly() {
     # host never took the item.
     ((fetches >= $(pictures_in 3) / 3)) ||
         fail "the host fetched the item $fetches times in 3 s: it did not take it"
+    host_draws_turning "$@"
     sleep 1
     news=$(tail -n "+$((start + 1))" "$log" | grep -v '^[[:space:]]*$' || true)
     [[ -z "$news" ]] || fail "the host logged while it showed the item: $(sort <<<"$news" | uniq -c | sort -rn | head -n 3)"
-    echo "ok: $fetches fetches in 3 s, nothing logged"
+    echo "ok: $fetches fetches in 3 s, the drawn icon turns, nothing logged"
+}
+
+# bar_picture: a digest of waybar's bar, the top 24 rows of the screen.
+bar_picture() {
+    screenshot
+    convert "$last_screenshot" -crop 1024x24+0+0 rgb:- | md5sum | cut -d' ' -f1
 }
 
 case_xfce_panel() {
     tray_desktop_start --session-bus
     xfce_panel_start
-    host_takes_item_quietly "$DESKTOP_DIR/xfce4-panel.log"
+    host_takes_item_quietly "$DESKTOP_DIR/xfce4-panel.log" panel_picture "$(xfce_panel_window)"
 }
 
 case_waybar() {
@@ -63,7 +89,7 @@ case_waybar() {
     wayland_prepare
     sway_start
     waybar_start
-    host_takes_item_quietly "$DESKTOP_DIR/waybar.log"
+    host_takes_item_quietly "$DESKTOP_DIR/waybar.log" bar_picture
 }
 
 case_plasma() {
@@ -84,7 +110,8 @@ case_plasma() {
     plasmawindowed org.kde.plasma.systemtray >"$DESKTOP_DIR/plasma.log" 2>&1 &
     desktop_pids+=("$!")
     wait_until 60 xdotool search --name '^System Tray$' || fail "Plasma's tray applet did not show"
-    host_takes_item_quietly "$DESKTOP_DIR/plasma.log"
+    host_takes_item_quietly "$DESKTOP_DIR/plasma.log" panel_picture \
+        "$(xdotool search --name '^System Tray$' | head -n 1)"
 }
 
 case="${1:?usage: tray_host_logs_test.sh xfce_panel|waybar|plasma}"

@@ -264,28 +264,30 @@ case_modal_box() {
 
 
 # The item that registered with the watcher is the program's own, with the properties a host
-# reads: no title (a host shows the title on hover where the tooltip is empty), no tooltip, no
-# menu, and so no Menu property (the hosts warn about a path with no menu behind it). Qt's own
-# item would have the application's name as its title.
+# reads and no others: no title (a host shows the title on hover where the tooltip is empty), no
+# tooltip, no menu, and so no Menu property (the hosts warn about a path with no menu behind
+# it); a host reads the properties that are not there as empty, and every one more is the
+# host's work at each new picture. Qt's own item would have the application's name as its title.
 check_item() {
     wait_until 30 registered || fail "the icon did not register with the watcher"
     item_service=$(registered_item)
     local name value
-    for name in Id Category Status Title ToolTip ItemIsMenu; do
+    for name in Id Category Status Title; do
         value=$(item_property "$name") || fail "the item has no property $name"
         case "$name" in
         Id) [[ "$value" == 'variant string "tumblin"' ]] ;;
         Category) [[ "$value" == 'variant string "ApplicationStatus"' ]] ;;
         Status) [[ "$value" == 'variant string "Active"' ]] ;;
         Title) [[ "$value" == 'variant string ""' ]] ;;
-        ToolTip) [[ "$value" == "$no_tooltip" ]] ;;
-        ItemIsMenu) [[ "$value" == 'variant boolean false' ]] ;;
         esac || fail "the item's $name is $value"
     done
     value=$(item org.freedesktop.DBus.Properties.GetAll string:org.kde.StatusNotifierItem) ||
         fail "the item's properties cannot be read at once"
-    [[ "$value" == *'string "ItemIsMenu"'* && "$value" != *'string "Menu"'* ]] ||
-        fail "the item has a Menu property: $(grep -A1 'string "Menu"' <<<"$value" | tr -s ' \n' ' ')"
+    local keys
+    keys=$(awk '/dict entry\(/ { getline; if (match($0, /"[^"]*"/)) print substr($0, RSTART + 1, RLENGTH - 2) }' \
+        <<<"$value" | sort | tr '\n' ' ')
+    [[ "$keys" == 'Category IconPixmap Id Status Title ' ]] ||
+        fail "the item's properties are not those a host needs: $keys"
     # The item may register before its first picture is made: that picture comes soon after.
     wait_until 10 item_shows_small_picture ||
         fail "the item's picture is not one of 16 x 16: $(item_property IconPixmap | head -c 200)"
@@ -321,7 +323,7 @@ case_status_notifier() {
     item_call Activate
     wait_until 15 shown_normally "$main" || fail "an activation did not show the hidden window"
     wait_until 15 active "$main" || fail "the window came back inactive"
-    [[ $(item_property ToolTip) == "$no_tooltip" ]] || fail "the icon has a tooltip"
+    ! item_property ToolTip >/dev/null 2>&1 || fail "the icon has a tooltip"
 
     stop_watcher
     wait_until 15 watcher_gone || fail "the fake watcher did not leave the bus"

@@ -14,7 +14,9 @@
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <utility>
 
 using namespace tumblin;
@@ -118,6 +120,18 @@ class StatusNotifierItemTest : public QObject {
         }
         return qdbus_cast<QVariantMap>(reply.arguments().value(0));
     }
+    // A picture's pixels as the item hands them over: ARGB, each value in network byte order.
+    static QByteArray argbOf(const QImage& picture) {
+        QByteArray argb;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const QRgb pixel = picture.pixel(x, y);
+                argb.append(char(qAlpha(pixel))).append(char(qRed(pixel)));
+                argb.append(char(qGreen(pixel))).append(char(qBlue(pixel)));
+            }
+        }
+        return argb;
+    }
     StatusNotifierPixmaps pixmapsOf(const StatusNotifierItem& item) {
         StatusNotifierPixmaps pixmaps;
         property(item, QStringLiteral("IconPixmap")).value<QDBusArgument>() >> pixmaps;
@@ -132,7 +146,9 @@ private slots:
     }
 
     // What a host reads: an active application icon "tumblin" with no title, no tooltip and no
-    // menu, whose picture is the one shown, in ARGB with each value in network byte order.
+    // menu, whose picture is the one shown, in ARGB with each value in network byte order. The
+    // answer holds nothing else: a host reads an absent property as empty, and each one more is
+    // the host's work at every new picture.
     void aHostReadsAnIconWithNoTitleTooltipOrMenu() {
         const QList<QImage> pictures = trayPictures();
         QImage first(2, 1, QImage::Format_ARGB32);
@@ -147,17 +163,32 @@ private slots:
         const QVariant title = property(item, QStringLiteral("Title"));
         QVERIFY(title.isValid());
         QCOMPARE(title.toString(), QString());
-        QCOMPARE(property(item, QStringLiteral("ItemIsMenu")).toBool(), false);
+        QStringList names = allProperties(item).keys();
+        names.sort();
+        QCOMPARE(names, (QStringList{QStringLiteral("Category"), QStringLiteral("IconPixmap"),
+                                     QStringLiteral("Id"), QStringLiteral("Status"),
+                                     QStringLiteral("Title")}));
         // No menu is no Menu property: its "/NO_DBUSMENU" makes hosts warn.
-        const QVariantMap all = allProperties(item);
-        QVERIFY(all.contains(QStringLiteral("Id")) && all.contains(QStringLiteral("ItemIsMenu")));
-        QVERIFY(!all.contains(QStringLiteral("Menu")));
-        QVERIFY(!property(item, QStringLiteral("Menu")).isValid());
-        StatusNotifierToolTip toolTip{
-            QStringLiteral("x"), {{1, 1, "ab"}}, QStringLiteral("x"), QStringLiteral("x")};
-        property(item, QStringLiteral("ToolTip")).value<QDBusArgument>() >> toolTip;
-        QVERIFY(toolTip.iconName.isEmpty() && toolTip.pixmaps.isEmpty() &&
-                toolTip.title.isEmpty() && toolTip.text.isEmpty());
+        for (const char* absent : {"Menu", "ToolTip", "ItemIsMenu", "IconName"}) {
+            const QDBusMessage reply =
+                callItem(item, QStringLiteral("org.freedesktop.DBus.Properties"),
+                         QStringLiteral("Get"), {kItemInterface, QString::fromLatin1(absent)});
+            QVERIFY2(reply.type() == QDBusMessage::ErrorMessage, absent);
+            QCOMPARE(reply.errorName(),
+                     QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"));
+        }
+        // Another interface's properties are none; they cannot be set.
+        const QDBusMessage other =
+            callItem(item, QStringLiteral("org.freedesktop.DBus.Properties"),
+                     QStringLiteral("GetAll"), {QStringLiteral("org.example.Other")});
+        QVERIFY(other.type() == QDBusMessage::ReplyMessage);
+        QVERIFY(qdbus_cast<QVariantMap>(other.arguments().value(0)).isEmpty());
+        QCOMPARE(callItem(item, QStringLiteral("org.freedesktop.DBus.Properties"),
+                          QStringLiteral("Set"),
+                          {kItemInterface, QStringLiteral("Id"),
+                           QVariant::fromValue(QDBusVariant(QStringLiteral("x")))})
+                     .errorName(),
+                 QStringLiteral("org.freedesktop.DBus.Error.PropertyReadOnly"));
 
         StatusNotifierPixmaps shown = pixmapsOf(item);
         QCOMPARE(shown.size(), 1);
@@ -185,6 +216,64 @@ private slots:
         }
     }
 
+    // The host's reads and requests are answered while the GUI thread does something else
+    // (here: waits for the answer itself, without an event loop); the activation reaches the
+    // GUI thread once it is free.
+    void answersWhileTheGuiThreadIsBusy() {
+        StatusNotifierItem item(QImage(), trayPictures(), QDBusConnection::sessionBus());
+        QSignalSpy activated(&item, &StatusNotifierItem::activated);
+        const auto blockingCall = [&](const QString& interface, const QString& method,
+                                      const QVariantList& arguments) {
+            QDBusMessage call = QDBusMessage::createMethodCall(
+                item.serviceName(), QStringLiteral("/StatusNotifierItem"), interface, method);
+            call.setArguments(arguments);
+            return host_.call(call, QDBus::Block, 3000);
+        };
+        const QDBusMessage all = blockingCall(QStringLiteral("org.freedesktop.DBus.Properties"),
+                                              QStringLiteral("GetAll"), {kItemInterface});
+        QVERIFY2(all.type() == QDBusMessage::ReplyMessage, qPrintable(all.errorMessage()));
+        QVERIFY(qdbus_cast<QVariantMap>(all.arguments().value(0)).contains(QStringLiteral("Id")));
+        const QDBusMessage activation =
+            blockingCall(kItemInterface, QStringLiteral("Activate"), {1, 2});
+        QVERIFY2(activation.type() == QDBusMessage::ReplyMessage,
+                 qPrintable(activation.errorMessage()));
+        QCOMPARE(activated.count(), 0);
+        QTRY_COMPARE(activated.count(), 1);
+    }
+
+    // While a host shows it, the item shows the new pictures itself, one NewIcon each, while
+    // the GUI thread sleeps; the animation it gives back has moved on by one picture for each
+    // NewIcon, goes on from where it was handed over, and ends with the picture the host reads.
+    // Nothing more is announced once it has been taken back.
+    void animatesItselfWhileTheGuiThreadSleeps() {
+        const QList<QImage> pictures = trayPictures();
+        Watcher watcher(QStringLiteral("watcher4"), true);
+        QVERIFY(watcher.started());
+        StatusNotifierItem item(QImage(), pictures, QDBusConnection::sessionBus());
+        QTRY_VERIFY(item.hosted());
+        NewIconCounter newIcons;
+        QVERIFY(host_.connect(item.serviceName(), QStringLiteral("/StatusNotifierItem"),
+                              kItemInterface, QStringLiteral("NewIcon"), &newIcons,
+                              SLOT(newIcon())));
+        TrayAnimation order(static_cast<int>(pictures.size()));
+        for (int i = 0; i < 5; ++i) {
+            order.advance();
+        }
+        item.animate(order);
+        std::this_thread::sleep_for(std::chrono::milliseconds(650));
+        QCOMPARE(newIcons.count, 0);
+        const TrayAnimation left = item.stopAnimating();
+        QTest::qWait(300);
+        QVERIFY2(newIcons.count >= 4, qPrintable(QString::number(newIcons.count)));
+        QCOMPARE(left.shown(), (4 + newIcons.count) % static_cast<int>(pictures.size()));
+        StatusNotifierPixmaps shown = pixmapsOf(item);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].argb, argbOf(pictures[left.shown()]));
+        const int announced = newIcons.count;
+        QTest::qWait(300);
+        QCOMPARE(newIcons.count, announced);
+    }
+
     // Activate is the click that restores; the context menu request, the secondary activation
     // and scrolling are answered and do nothing.
     void onlyActivateActs() {
@@ -204,8 +293,11 @@ private slots:
             const QDBusMessage reply = callItem(
                 item, kItemInterface, QString::fromLatin1(request.method), request.arguments);
             QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, request.method);
-            QCOMPARE(activated.count(), request.activations);
+            // Answered on the bus's thread; the GUI thread hears of it after.
+            QTRY_COMPARE(activated.count(), request.activations);
         }
+        QTest::qWait(100);
+        QCOMPARE(activated.count(), 1);
     }
 
     // The token a host hands over before its Activate goes with that activation, once; a later
@@ -250,7 +342,7 @@ private slots:
             QVERIFY2(callItem(item, kItemInterface, QStringLiteral("Activate"), {10, 20}).type() ==
                          QDBusMessage::ReplyMessage,
                      c.what);
-            QCOMPARE(activated.count(), 1);
+            QTRY_COMPARE(activated.count(), 1);
             QVERIFY2(activated[0][0].toString() == c.carried, c.what);
         }
     }
