@@ -24,6 +24,8 @@ namespace {
 
 constexpr wchar_t kClassName[] = L"TumblinMainWindow";
 constexpr UINT_PTR kTickTimer = 1;
+// Posted to the window once it shows: the tray icon is made from the message loop.
+constexpr UINT kMakeTrayIconMessage = WM_APP + 1;
 
 // The window's outer top-left corner on the screen.
 constexpr POINT kDesignedPosition{192, 107};
@@ -123,7 +125,7 @@ bool keyHeld(int key) {
 } // namespace
 
 MainWindow::MainWindow(HINSTANCE instance, ApplicationWindow& application, ShutdownTimer& timer)
-    : application_(application), timer_(timer) {
+    : instance_(instance), application_(application), timer_(timer) {
     // The window's font: "MS Sans Serif", characters 11 pixels high at 96 DPI, in proportion to
     // the screen's DPI elsewhere. Where its text height is then not 13, every place and size and
     // the fonts the controls set themselves scale by the new height over 13.
@@ -168,7 +170,6 @@ MainWindow::MainWindow(HINSTANCE instance, ApplicationWindow& application, Shutd
                       kDesignedPosition.y + outer.bottom - outer.top},
             .parent = application_.handle()});
     createControls(instance);
-    trayIcon_ = std::make_unique<TrayIcon>(instance, application_);
 
     // Single-shot, armed again once each tick has finished.
     if (SetTimer(handle(), kTickTimer, static_cast<UINT>(kTickInterval.count()), nullptr) == 0) {
@@ -279,7 +280,10 @@ void MainWindow::show(LaunchShowState state) {
     switch (state) {
     case LaunchShowState::minimised:
         // The program starts minimised with its taskbar entry; the window shows when the
-        // program is restored.
+        // program is restored. The icon is in the notification area before: Wine's desktop
+        // shows its taskbar, and keeps minimised windows off the screen, only once it holds
+        // something.
+        trayIcon_ = std::make_unique<TrayIcon>(instance_, application_);
         ShowWindow(application_.handle(), SW_SHOWMINNOACTIVE);
         return;
     case LaunchShowState::maximised:
@@ -291,6 +295,12 @@ void MainWindow::show(LaunchShowState state) {
     }
     ShowWindow(application_.handle(), SW_SHOWNA);
     SetForegroundWindow(handle());
+    // The tray icon (the shell's libraries, the conversation with the notification area, the
+    // animation's pictures) comes once the window shows, from the loop. A window destroyed
+    // before then takes the message with it.
+    if (PostMessageW(handle(), kMakeTrayIconMessage, 0, 0) == FALSE) {
+        trayIcon_ = std::make_unique<TrayIcon>(instance_, application_);
+    }
 }
 
 void MainWindow::focusTabStop(HWND control) {
@@ -358,6 +368,17 @@ LRESULT CALLBACK MainWindow::fieldProcedure(HWND window, UINT message, WPARAM wP
 
 LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+    case kMakeTrayIconMessage:
+        if (!trayIcon_) {
+            try {
+                trayIcon_ = std::make_unique<TrayIcon>(instance_, application_);
+            } catch (const WindowError& error) {
+                // A start that failed: the program ends, and says why once its windows are gone.
+                startFailure_ = error;
+                DestroyWindow(handle());
+            }
+        }
+        return 0;
     case WM_TIMER:
         if (wParam == kTickTimer) {
             // Two ticks are never closer than the interval: the next is armed after this one.
