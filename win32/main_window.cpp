@@ -24,8 +24,8 @@ namespace {
 
 constexpr wchar_t kClassName[] = L"TumblinMainWindow";
 constexpr UINT_PTR kTickTimer = 1;
-// Posted to the window once it shows: the tray icon is made from the message loop.
-constexpr UINT kMakeTrayIconMessage = WM_APP + 1;
+// Set once the window shows: the tray icon is made at its first message.
+constexpr UINT_PTR kTrayIconTimer = 2;
 
 // The window's outer top-left corner on the screen.
 constexpr POINT kDesignedPosition{192, 107};
@@ -296,9 +296,9 @@ void MainWindow::show(LaunchShowState state) {
     ShowWindow(application_.handle(), SW_SHOWNA);
     SetForegroundWindow(handle());
     // The tray icon (the shell's libraries, the conversation with the notification area, the
-    // animation's pictures) comes once the window shows, from the loop. A window destroyed
-    // before then takes the message with it.
-    if (PostMessageW(handle(), kMakeTrayIconMessage, 0, 0) == FALSE) {
+    // animation's pictures) comes once the window shows and has been drawn: a timer's message
+    // comes after every paint that is due. A window destroyed before then takes its timer along.
+    if (SetTimer(handle(), kTrayIconTimer, USER_TIMER_MINIMUM, nullptr) == 0) {
         trayIcon_ = std::make_unique<TrayIcon>(instance_, application_);
     }
 }
@@ -368,8 +368,9 @@ LRESULT CALLBACK MainWindow::fieldProcedure(HWND window, UINT message, WPARAM wP
 
 LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case kMakeTrayIconMessage:
-        if (!trayIcon_) {
+    case WM_TIMER:
+        if (wParam == kTrayIconTimer) {
+            KillTimer(handle(), kTrayIconTimer);
             try {
                 trayIcon_ = std::make_unique<TrayIcon>(instance_, application_);
             } catch (const WindowError& error) {
@@ -377,9 +378,8 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 startFailure_ = error;
                 DestroyWindow(handle());
             }
+            return 0;
         }
-        return 0;
-    case WM_TIMER:
         if (wParam == kTickTimer) {
             // Two ticks are never closer than the interval: the next is armed after this one.
             KillTimer(handle(), kTickTimer);
@@ -449,6 +449,7 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
         // The icon leaves the notification area with the window; the program ends.
         KillTimer(handle(), kTickTimer);
+        KillTimer(handle(), kTrayIconTimer);
         trayIcon_.reset();
         PostQuitMessage(0);
         return 0;

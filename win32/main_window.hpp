@@ -33,7 +33,7 @@ public:
     MainWindow& operator=(const MainWindow&) = delete;
 
     // Shows the window as the launcher asked, and puts the icon in the notification area: at
-    // once for a minimised start, from the message loop after the window shows otherwise.
+    // once for a minimised start, from the message loop once the window is drawn otherwise.
     void show(LaunchShowState state);
 
     // Sees each message of the loop before it is dispatched; returns true when it has taken the
@@ -41,7 +41,7 @@ public:
     bool preTranslate(const MSG& message);
 
     // Why the tray icon could not be made, if it could not: it is made from the message loop
-    // once the window shows, and the window then closes itself, ending the loop.
+    // once the window is drawn, and the window then closes itself, ending the loop.
     [[nodiscard]] const std::optional<WindowError>& startFailure() const { return startFailure_; }
 
 private:
