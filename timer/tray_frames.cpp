@@ -5,7 +5,7 @@
 
 #include <charconv>
 #include <map>
-#include <sstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -38,16 +38,41 @@ std::uint32_t colourOf(std::string_view value) {
     return kOpaque | rgb;
 }
 
+// The next whole number of `text` after any blanks, or nothing where none is there or it does not
+// fit an int. By hand rather than with a string stream, which would bring the C++ library's
+// locales and streams into each program that reads a picture (the Windows program would load
+// and set up all of them at every start).
+std::optional<int> nextNumber(std::string_view& text) {
+    const std::size_t start = text.find_first_not_of(" \t\n\v\f\r");
+    if (start == std::string_view::npos) {
+        return std::nullopt;
+    }
+    text.remove_prefix(start);
+    if (text.front() == '+') {
+        text.remove_prefix(1);
+    }
+    int number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc()) {
+        return std::nullopt;
+    }
+    text.remove_prefix(static_cast<std::size_t>(end - text.data()));
+    return number;
+}
+
 } // namespace
 
 PixelPicture pixelsOfXpm(const char* const* xpm) {
-    std::istringstream header(xpm[0]);
-    int width = 0;
-    int height = 0;
-    int colours = 0;
-    int charsPerPixel = 0;
-    if (!(header >> width >> height >> colours >> charsPerPixel) || width <= 0 || height <= 0 ||
-        colours <= 0 || charsPerPixel <= 0) {
+    std::string_view header = xpm[0];
+    const std::optional<int> widthRead = nextNumber(header);
+    const std::optional<int> heightRead = nextNumber(header);
+    const std::optional<int> coloursRead = nextNumber(header);
+    const std::optional<int> charsRead = nextNumber(header);
+    const int width = widthRead.value_or(0);
+    const int height = heightRead.value_or(0);
+    const int colours = coloursRead.value_or(0);
+    const int charsPerPixel = charsRead.value_or(0);
+    if (width <= 0 || height <= 0 || colours <= 0 || charsPerPixel <= 0) {
         badXpm("header '" + std::string(xpm[0]) + "' is not 'width height colours chars'");
     }
     const auto keyLength = static_cast<std::size_t>(charsPerPixel);

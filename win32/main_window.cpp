@@ -25,6 +25,8 @@ namespace {
 
 constexpr wchar_t kClassName[] = L"TumblinMainWindow";
 constexpr UINT_PTR kTickTimer = 1;
+// Set once the window shows: the tray icon is made at its first message.
+constexpr UINT_PTR kTrayIconTimer = 2;
 
 // Not WS_CLIPCHILDREN: the group boxes draw only their frame and caption and leave their inside
 // to the window's background.
@@ -67,7 +69,7 @@ bool keyHeld(int key) {
 } // namespace
 
 MainWindow::MainWindow(HINSTANCE instance, ApplicationWindow& application, ShutdownTimer& timer)
-    : application_(application), timer_(timer) {
+    : instance_(instance), application_(application), timer_(timer) {
     // The window's font at the layout's character height, in proportion to the screen's DPI
     // elsewhere. Where its text height is then not the layout's, every place and size and the
     // fonts the controls set themselves scale by the new height over the layout's.
@@ -114,7 +116,6 @@ MainWindow::MainWindow(HINSTANCE instance, ApplicationWindow& application, Shutd
                       kWindowPosition.y + outer.bottom - outer.top},
             .parent = application_.handle()});
     createControls(instance);
-    trayIcon_ = std::make_unique<TrayIcon>(instance, application_);
 
     // Single-shot, armed again once each tick has finished.
     if (SetTimer(handle(), kTickTimer, static_cast<UINT>(kTickInterval.count()), nullptr) == 0) {
@@ -217,7 +218,10 @@ void MainWindow::show(LaunchShowState state) {
     switch (state) {
     case LaunchShowState::minimised:
         // The program starts minimised with its taskbar entry; the window shows when the
-        // program is restored.
+        // program is restored. The icon is in the notification area before: Wine's desktop
+        // shows its taskbar, and keeps minimised windows off the screen, only once it holds
+        // something.
+        trayIcon_ = std::make_unique<TrayIcon>(instance_, application_);
         ShowWindow(application_.handle(), SW_SHOWMINNOACTIVE);
         return;
     case LaunchShowState::maximised:
@@ -229,6 +233,12 @@ void MainWindow::show(LaunchShowState state) {
     }
     ShowWindow(application_.handle(), SW_SHOWNA);
     SetForegroundWindow(handle());
+    // The tray icon (the shell's libraries, the conversation with the notification area, the
+    // animation's pictures) comes once the window shows and has been drawn: a timer's message
+    // comes after every paint that is due. A window destroyed before then takes its timer along.
+    if (SetTimer(handle(), kTrayIconTimer, USER_TIMER_MINIMUM, nullptr) == 0) {
+        trayIcon_ = std::make_unique<TrayIcon>(instance_, application_);
+    }
 }
 
 void MainWindow::focusTabStop(HWND control) {
@@ -297,6 +307,17 @@ LRESULT CALLBACK MainWindow::fieldProcedure(HWND window, UINT message, WPARAM wP
 LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_TIMER:
+        if (wParam == kTrayIconTimer) {
+            KillTimer(handle(), kTrayIconTimer);
+            try {
+                trayIcon_ = std::make_unique<TrayIcon>(instance_, application_);
+            } catch (const WindowError& error) {
+                // A start that failed: the program ends, and says why once its windows are gone.
+                startFailure_ = error;
+                DestroyWindow(handle());
+            }
+            return 0;
+        }
         if (wParam == kTickTimer) {
             // Two ticks are never closer than the interval: the next is armed after this one.
             KillTimer(handle(), kTickTimer);
@@ -366,6 +387,7 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
         // The icon leaves the notification area with the window; the program ends.
         KillTimer(handle(), kTickTimer);
+        KillTimer(handle(), kTrayIconTimer);
         trayIcon_.reset();
         PostQuitMessage(0);
         return 0;

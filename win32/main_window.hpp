@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <windows.h>
 
 namespace tumblin {
@@ -32,12 +33,17 @@ public:
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 
-    // Shows the window as the launcher asked.
+    // Shows the window as the launcher asked, and puts the icon in the notification area: at
+    // once for a minimised start, from the message loop once the window is drawn otherwise.
     void show(LaunchShowState state);
 
     // Sees each message of the loop before it is dispatched; returns true when it has taken the
     // message (Tab and Shift+Tab move the focus along our own tab order).
     bool preTranslate(const MSG& message);
+
+    // Why the tray icon could not be made, if it could not: it is made from the message loop
+    // once the window is drawn, and the window then closes itself, ending the loop.
+    [[nodiscard]] const std::optional<WindowError>& startFailure() const { return startFailure_; }
 
 private:
     static LRESULT CALLBACK fieldProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -51,6 +57,7 @@ private:
     // Where `control` lies in the client area, scaled to the screen.
     [[nodiscard]] RECT placeOf(const ControlFacts& control) const;
 
+    HINSTANCE instance_;
     ApplicationWindow& application_;
     ShutdownTimer& timer_;
     // Created once, released with the window.
@@ -73,6 +80,7 @@ private:
     // The control that had the focus when the window was last deactivated.
     HWND lastFocus_ = nullptr;
     WNDPROC fieldDefaultProcedure_ = nullptr;
+    std::optional<WindowError> startFailure_;
 };
 
 } // namespace tumblin::win32

@@ -11,6 +11,8 @@
 #include "win32/application_window.hpp"
 #include "win32/main_window.hpp"
 
+#include <optional>
+
 namespace tumblin::win32 {
 
 namespace {
@@ -27,6 +29,7 @@ void showStartFailure(const std::u16string& title, const WindowError& error) {
 
 int runProgram(HINSTANCE instance) {
     const std::u16string title = applicationTitle();
+    std::optional<WindowError> failure;
     try {
         // The show state is read from the start-up information; the command line is not read.
         ApplicationWindow application(instance, title, LoadIconA(instance, "MAINICON"));
@@ -42,11 +45,15 @@ int runProgram(HINSTANCE instance) {
                 DispatchMessageW(&message);
             }
         }
-        return 0;
+        failure = window.startFailure();
     } catch (const WindowError& error) {
-        showStartFailure(title, error);
+        failure = error;
+    }
+    if (failure) {
+        showStartFailure(title, *failure);
         return 1;
     }
+    return 0;
 }
 
 } // namespace tumblin::win32

@@ -48,7 +48,18 @@ const char* nameOfMessage(DWORD message) {
 TrayIcon::Shell TrayIcon::systemShell() {
     Shell shell;
     shell.notifyIcon = [](DWORD message, NOTIFYICONDATAA* record) {
-        return Shell_NotifyIconA(message, record);
+        // shell32 (with shlwapi and shcore, which it needs) is loaded at the first call rather
+        // than with the program: the icon is added once the window shows, and nothing else of
+        // ours needs the shell. Without it, every call fails as a refusal does.
+        static const auto notifyIcon = []() -> decltype(&Shell_NotifyIconA) {
+            const HMODULE library = LoadLibraryW(L"shell32.dll");
+            if (library == nullptr) {
+                return nullptr;
+            }
+            return reinterpret_cast<decltype(&Shell_NotifyIconA)>(
+                reinterpret_cast<void (*)()>(GetProcAddress(library, "Shell_NotifyIconA")));
+        }();
+        return notifyIcon != nullptr ? notifyIcon(message, record) : FALSE;
     };
     shell.findTrayHost = [] { return FindWindowA("Shell_TrayWnd", nullptr); };
     shell.shellMajorVersion = []() -> std::optional<WORD> {
@@ -71,9 +82,6 @@ TrayIcon::Shell TrayIcon::systemShell() {
 
 TrayIcon::TrayIcon(HINSTANCE instance, ApplicationWindow& application, Shell shell)
     : application_(application), shell_(std::move(shell)), animation_(kTrayPictureCount) {
-    for (const PixelPicture& picture : trayFrames()) {
-        pictures_.push_back(iconOfPicture(picture));
-    }
     mainIconCopy_ = CopyIcon(application_.mainIcon());
     current_ = mainIconCopy_;
 
@@ -161,6 +169,13 @@ void TrayIcon::notify(DWORD message, NOTIFYICONDATAA& record) {
 }
 
 void TrayIcon::step() {
+    // The animation's pictures are made for its first step, not with the icon, which shows the
+    // main icon until then.
+    if (pictures_.empty()) {
+        for (const PixelPicture& picture : trayFrames()) {
+            pictures_.push_back(iconOfPicture(picture));
+        }
+    }
     current_ = pictures_[static_cast<std::size_t>(animation_.advance())];
     // A new host window means the taskbar was started anew and knows nothing of our icon.
     const HWND host = shell_.findTrayHost();

@@ -958,6 +958,40 @@ def table(rows, markdown):
                       *[render(line) for line in lines]])
 
 
+def wine_start(args):
+    """bench/wine_start.sh's alternating starts of tumblin.exe and the floor Win32 program under
+    Wine (with the Linux program beside them), each start's figures as the script wrote them."""
+    with tempfile.NamedTemporaryFile(suffix=".json") as out:
+        log(f"{args.wine_starts} alternating starts under Wine ({args.wine_start})")
+        subprocess.run(["bash", args.wine_start, str(args.wine_starts), out.name], check=True)
+        with open(out.name) as result:
+            return json.load(result)
+
+
+def wine_rows(wine):
+    """tumblin.exe against the floor Win32 program in the same run: medians and their ratio."""
+    rows = []
+    if not wine:
+        return rows
+    columns = wine["wine_columns"]
+    for key, metric, unit, scale in (
+            ("start_ms", "Windows program under Wine: launch to window viewable", "ms", 1),
+            ("working_set_kib", "Windows program under Wine: working set 2 s after the window",
+             "MiB", 1024),
+            ("vm_rss_kib", "Windows program under Wine: resident memory as Linux counts it",
+             "MiB", 1024)):
+        index = columns.index(key)
+        program = median(row[index] / scale for row in wine["tumblin_exe"])
+        floor = median(row[index] / scale for row in wine["floor"])
+        floor_ratio = program / floor if program is not None and floor else None
+        goal = key in ("start_ms", "working_set_kib")
+        rows.append({"metric": metric, "unit": unit, "tumblin": program, "peer": None,
+                     "ratio": None, "floor": floor, "floor_ratio": floor_ratio,
+                     "goal": "<= 1.1 x floor" if goal else "",
+                     "met": (floor_ratio <= 1.1) if goal and floor_ratio is not None else None})
+    return rows
+
+
 def parse_args():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -986,6 +1020,11 @@ def parse_args():
                              "(each can still be set)")
     parser.add_argument("--check-goals", action="store_true",
                         help="exit with status 3 when a goal is not met")
+    parser.add_argument("--wine-start",
+                        help="bench/wine_start.sh: with it, tumblin.exe against the floor Win32 "
+                             "program under Wine (with the default parts, or where --only names "
+                             "wine)")
+    parser.add_argument("--wine-starts", type=int, help="starts of each under Wine (9)")
     parser.add_argument("--json", help="write every measurement there")
     parser.add_argument("--markdown", help="write the table there, as Markdown")
     args = parser.parse_args()
@@ -995,6 +1034,10 @@ def parse_args():
         if getattr(args, name) is None:
             setattr(args, name, value)
     args.only = set(args.only.split(","))
+    args.wine = bool(args.wine_start) and (
+        "wine" in args.only or args.only == set(parser.get_default("only").split(",")))
+    if args.wine_starts is None:
+        args.wine_starts = 3 if args.quick else 9
     args.step_names = [s for s in args.step_names.split(",") if s]
     if "idle" in args.only and not args.floor:
         parser.error("--floor is needed to measure the idle cost")
@@ -1027,7 +1070,10 @@ def main():
         sni = harness.sni_hosts() if "sni" in args.only else None
     finally:
         session.stop()
+    # In a Wine desktop on a display of its own, after the session above has gone.
+    wine = wine_start(args) if args.wine else None
     rows = summarise(startup, idle, steps, sni)
+    rows += wine_rows(wine)
     load_after = os.getloadavg()[0]
     parts = []
     if startup:
@@ -1039,6 +1085,9 @@ def main():
     if sni:
         parts.append(f"one {args.idle:g} s period in StatusNotifierItem hosts and the XEmbed "
                      "tray side by side")
+    if wine:
+        parts.append(f"{wine['starts']} alternating starts of tumblin.exe and the floor under "
+                     f"Wine (load average {wine['load_before']:.1f} to {wine['load_after']:.1f})")
     context = (f"tumblin against {os.path.basename(args.peer)}, medians of "
                f"{', '.join(parts)}; {time.monotonic() - started:.0f} s in all; load average "
                f"{load_before:.1f} before, {load_after:.1f} after, {os.cpu_count()} CPUs")

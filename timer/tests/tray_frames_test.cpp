@@ -32,6 +32,11 @@ TEST(PixelsOfXpm, ReadsColoursTransparencyAndRowsInOrder) {
                                                           0xFFFF0000u, 0xFFFF0000u}));
 }
 
+TEST(PixelsOfXpm, ReadsAHeaderWithBlanksAndAHotSpot) {
+    const char* const xpm[] = {" 1\t1  1 1 0 0", "a c #010203", "a"};
+    EXPECT_EQ(pixelsOfXpm(xpm).pixels, (std::vector<std::uint32_t>{0xFF010203u}));
+}
+
 TEST(PixelsOfXpm, ReadsTwoCharactersPerPixel) {
     const char* const xpm[] = {"2 1 2 2", "aa c #010203", "ab c #040506", "abaa"};
     EXPECT_EQ(pixelsOfXpm(xpm).pixels, (std::vector<std::uint32_t>{0xFF040506u, 0xFF010203u}));
@@ -45,6 +50,9 @@ TEST(PixelsOfXpm, RefusesWhatItCannotRead) {
     const Case cases[] = {
         {"no header numbers", {"three by two", "a c #000000", "a"}},
         {"zero width", {"0 1 1 1", "a c #000000", ""}},
+        {"width beyond an int", {"99999999999 1 1 1", "a c #000000", "a"}},
+        {"three header numbers", {"1 1 1", "a c #000000", "a"}},
+        {"a letter in a number", {"1 1x 1 1", "a c #000000", "a"}},
         {"colour name", {"1 1 1 1", "a c red", "a"}},
         {"short colour", {"1 1 1 1", "a c #FFF", "a"}},
         {"no colour", {"1 1 1 1", "a s name", "a"}},
