@@ -35,13 +35,11 @@ struct Counts {
 
 static struct Counts localCounts;
 static struct Counts* counts = &localCounts;
-static pid_t mainThreadId;
 
 enum { kUnknown, kMain, kOther };
 static __thread int threadKind __attribute__((tls_model("initial-exec"))) = kUnknown;
 
 __attribute__((constructor)) static void openCounts(void) {
-    mainThreadId = getpid();
     const char* path = getenv("TUMBLIN_ALLOCATION_COUNTS");
     if (path == NULL) {
         return;
@@ -61,7 +59,8 @@ __attribute__((constructor)) static void openCounts(void) {
 static void count(size_t size) {
     if (threadKind == kUnknown) {
         const int saved = errno;
-        threadKind = (pid_t)syscall(SYS_gettid) == mainThreadId ? kMain : kOther;
+        // Asked of each thread at its first allocation, which may come before any constructor.
+        threadKind = (pid_t)syscall(SYS_gettid) == getpid() ? kMain : kOther;
         errno = saved;
     }
     if (threadKind == kMain) {

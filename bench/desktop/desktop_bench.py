@@ -408,8 +408,9 @@ class Harness:
                     out.write(bytes(ALLOCATION_PAGE))
                 wrapper = os.path.join(self.session.root, f"counted.{state}")
                 with open(wrapper, "w") as out:
-                    # Only the program is counted, not the probe that starts it.
-                    out.write(f"#!/bin/sh\nexec env LD_PRELOAD={self.args.allocation_counter} "
+                    # Only the program is counted, not the probe that starts it. Without TZ,
+                    # as on most desktops, where the C library reads the system's zone file.
+                    out.write(f"#!/bin/sh\nexec env -u TZ LD_PRELOAD={self.args.allocation_counter} "
                               f"TUMBLIN_ALLOCATION_COUNTS={counts} {self.args.tumblin}\n")
                 os.chmod(wrapper, 0o755)
                 if self.session.as_root:
