@@ -59,6 +59,7 @@ void NativeClockCells::release() {
         gc_ = 0;
     }
     window_ = 0;
+    prepared_ = false;
 }
 
 void NativeClockCells::watch(QWidget* top) {
@@ -100,14 +101,13 @@ bool NativeClockCells::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-bool NativeClockCells::draw(const QWidget& panel, int cell, const QRect& rect, int glyph,
-                            int next) {
+QImage* NativeClockCells::bind(const QWidget& panel) {
     QWidget* top = panel.window();
     QBackingStore* store = top->backingStore();
     QPaintDevice* device = store != nullptr ? store->paintDevice() : nullptr;
     // The window's own pixels, on the xcb platform an image Qt keeps for the window's lifetime.
     if (device == nullptr || device->devType() != QInternal::Image) {
-        return false;
+        return nullptr;
     }
     auto* backing = static_cast<QImage*>(device);
     // An opaque window, whose 32-bit pixels a 24-bit X window takes as they are (Qt keeps them
@@ -119,7 +119,7 @@ bool NativeClockCells::draw(const QWidget& panel, int cell, const QRect& rect, i
                         (backing->format() == QImage::Format_RGB32 ||
                          backing->format() == QImage::Format_ARGB32_Premultiplied);
     if (!opaque || scale < 1 || ratio != scale || window == 0) {
-        return false;
+        return nullptr;
     }
     const QPoint offset = panel.mapTo(top, QPoint(0, 0));
     if (window != window_ || backing->format() != format_ || scale != scale_ || offset != offset_) {
@@ -134,6 +134,24 @@ bool NativeClockCells::draw(const QWidget& panel, int cell, const QRect& rect, i
         xcb_create_gc(connection_, gc_, window_, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
         panelArea_ = QRect(offset, panel.size());
         watch(top);
+    }
+    return backing;
+}
+
+bool NativeClockCells::prepare(const QWidget& panel, int cell, const QRect& rect, int glyph,
+                               int next) {
+    if (bind(panel) == nullptr) {
+        return false;
+    }
+    pictureFor(cell, rect, glyph, next, format_);
+    return true;
+}
+
+bool NativeClockCells::draw(const QWidget& panel, int cell, const QRect& rect, int glyph,
+                            int next) {
+    QImage* backing = bind(panel);
+    if (backing == nullptr) {
+        return false;
     }
     const Picture* picture = pictureFor(cell, rect, glyph, next, format_);
     const QRect target((offset_ + rect.topLeft()) * scale_, rect.size() * scale_);

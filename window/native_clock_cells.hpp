@@ -58,6 +58,13 @@ public:
     // `next`. False where this window cannot be drawn to this way (a backing store that is no
     // image of an opaque window, a fractional scale): the caller repaints instead.
     bool draw(const QWidget& panel, int cell, const QRect& rect, int glyph, int next);
+    // Makes the picture that draw() takes for `glyph` followed by `next` in `cell`, unless it
+    // exists; false where draw() could not draw to this window.
+    bool prepare(const QWidget& panel, int cell, const QRect& rect, int glyph, int next);
+    // Whether every picture a tick may need was made (markPrepared) since the pictures were last
+    // forgotten.
+    [[nodiscard]] bool prepared() const { return prepared_; }
+    void markPrepared() { prepared_ = true; }
     // Sends what the draws asked for.
     void flush();
 
@@ -68,6 +75,8 @@ private:
     };
 
     NativeClockCells(xcb_connection_t* connection, Renderer renderer);
+    // The window's image where it can be drawn to this way, the pictures made for it.
+    QImage* bind(const QWidget& panel);
     Picture* pictureFor(int cell, const QRect& rect, int glyph, int next, QImage::Format format);
     void release();
     // Watches the window that `top` is shown in for its exposures.
@@ -87,6 +96,7 @@ private:
     QPointer<QWidget> top_;
     QRect panelArea_;
     std::array<Picture, kGlyphCount*(kGlyphCount + 1)> pictures_;
+    bool prepared_ = false;
 };
 
 } // namespace tumblin
