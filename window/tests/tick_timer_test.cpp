@@ -1,21 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The tick's single-shot timer, on its timer descriptor and on the QTimer it falls back to
-// where no descriptor is left: it fires once per start and never before its interval, a start
-// while it waits begins the wait anew, and a stop holds even for an expiry that the event loop
-// has not yet delivered. Real time on the event loop; the bounds give a loaded machine room.
+// The tick's single-shot timer, of each kind (a source of GLib's main loop, a timer descriptor,
+// a QTimer): it fires once per start and never before its interval, a start while it waits
+// begins the wait anew, and a stop holds even for an expiry that the event loop has not yet
+// delivered. Real time on the event loop; the bounds give a loaded machine room.
 
 #include "window/tick_timer.hpp"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <chrono>
-#include <fcntl.h>
 #include <memory>
-#include <sys/resource.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 using tumblin::TickTimer;
@@ -25,62 +21,37 @@ namespace {
 
 constexpr auto kInterval = 60ms;
 
-// A TickTimer made while the process has no file descriptor left, so that it takes the QTimer.
-std::unique_ptr<TickTimer> timerWithoutDescriptors() {
-    rlimit saved{};
-    getrlimit(RLIMIT_NOFILE, &saved);
-    rlimit low = saved;
-    low.rlim_cur = 32;
-    setrlimit(RLIMIT_NOFILE, &low);
-    std::vector<int> taken;
-    for (int fd = dup(0); fd >= 0; fd = dup(0)) {
-        taken.push_back(fd);
-    }
-    auto timer = std::make_unique<TickTimer>(kInterval);
-    for (const int fd : taken) {
-        close(fd);
-    }
-    setrlimit(RLIMIT_NOFILE, &saved);
-    return timer;
-}
-
-// How many descriptors the process has open: the fallback's test checks that its timer took none.
-int openDescriptors() {
-    int count = 0;
-    for (int fd = 0; fd < 4096; ++fd) {
-        if (fcntl(fd, F_GETFD) != -1) {
-            ++count;
-        }
-    }
-    return count;
-}
-
 } // namespace
 
 class TickTimerTest : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<TickTimer> makeTimer() {
-        QFETCH_GLOBAL(bool, fallback);
-        if (!fallback) {
-            const int before = openDescriptors();
-            auto timer = std::make_unique<TickTimer>(kInterval);
-            // The descriptor path must really have taken a descriptor.
-            if (openDescriptors() != before + 1) {
-                return nullptr;
-            }
-            return timer;
-        }
-        const int before = openDescriptors();
-        auto timer = timerWithoutDescriptors();
-        return openDescriptors() == before ? std::move(timer) : nullptr;
+    // What Qt's dispatcher serves in place of a source of GLib's loop: run with QT_NO_GLIB=1,
+    // the test checks the fallback.
+    static TickTimer::Kind servedFor(TickTimer::Kind kind) {
+        return kind == TickTimer::Kind::LoopSource && qEnvironmentVariableIsSet("QT_NO_GLIB")
+                   ? TickTimer::Kind::TimerDescriptor
+                   : kind;
+    }
+
+    static std::unique_ptr<TickTimer> makeTimer() {
+        QFETCH_GLOBAL(TickTimer::Kind, kind);
+        auto timer = std::make_unique<TickTimer>(kInterval, kind);
+        // The kind made must be the one expected, or the row tests another.
+        return timer->kind() == servedFor(kind) ? std::move(timer) : nullptr;
     }
 
 private slots:
     void initTestCase_data() {
-        QTest::addColumn<bool>("fallback");
-        QTest::newRow("timer descriptor") << false;
-        QTest::newRow("QTimer, no descriptor left") << true;
+        QTest::addColumn<TickTimer::Kind>("kind");
+        QTest::newRow("source of GLib's main loop") << TickTimer::Kind::LoopSource;
+        QTest::newRow("timer descriptor") << TickTimer::Kind::TimerDescriptor;
+        QTest::newRow("QTimer") << TickTimer::Kind::QtTimer;
+    }
+
+    void theDefaultIsTheLoopSourceWhereQtRunsGLib() {
+        // Qt on Debian runs GLib's main loop unless QT_NO_GLIB=1 asks for its own.
+        QCOMPARE(TickTimer(kInterval).kind(), servedFor(TickTimer::Kind::LoopSource));
     }
 
     void firesOncePerStartNotBeforeItsInterval() {
