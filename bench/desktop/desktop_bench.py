@@ -803,6 +803,28 @@ def summarise(startup, idle, steps, sni=None):
     return rows
 
 
+def armed_floor_rows(idle):
+    """The armed states against the floor's goal of 1.05: tumblin shown and armed, and hidden to
+    the tray and armed, for the program alone and with its X server."""
+    rows = []
+    if not idle:
+        return rows
+    seconds = median(r["floor shown"]["seconds"] for r in idle)
+    for state, floor, title in (("tumblin shown_armed", "floor shown", "shown, armed"),
+                                ("tumblin hidden_armed", "floor hidden", "hidden, armed")):
+        for what, total in (("program", lambda r, n: r[n]["cpu_ms"]),
+                            ("program + X server",
+                             lambda r, n: r[n]["cpu_ms"] + r[n]["x_cpu_ms"])):
+            tumblin = median(total(r, state) for r in idle)
+            reference = median(total(r, floor) for r in idle)
+            ratio = tumblin / reference if reference else None
+            rows.append({"metric": f"{what} CPU over {seconds:.0f} s against the floor's, {title}",
+                         "unit": "ms", "tumblin": tumblin, "peer": None, "ratio": None,
+                         "floor": reference, "floor_ratio": ratio, "goal": "<= 1.05 x floor",
+                         "met": ratio is not None and ratio <= 1.05})
+    return rows
+
+
 # The program's periods: a tick 450 ms after the previous one ended (so at most one in 450 ms),
 # a tray frame every 100 ms.
 TICK_S = 0.45
@@ -956,6 +978,7 @@ def main():
     finally:
         session.stop()
     rows = summarise(startup, idle, steps, sni)
+    rows += armed_floor_rows(idle)
     rows += allocation_rows(allocations)
     load_after = os.getloadavg()[0]
     parts = []
