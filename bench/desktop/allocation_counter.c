@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Preloaded into a running program (LD_PRELOAD) to count its heap allocations: every malloc,
-// calloc, realloc and aligned allocation (C++'s operator new comes here through malloc), apart
-// for the main thread and for the other threads. The counts live in a shared page of the file
-// that TUMBLIN_ALLOCATION_COUNTS names, which the benchmark made beforehand and reads at the
-// start and end of an idle period: reading them costs the program nothing, no signal, no thread
-// and no wake-up of its own. Without that file the counts stay in the library's memory.
+// calloc, realloc, reallocarray and aligned allocation (C++'s operator new and the C library's
+// own strdup come here through malloc), apart for the main thread and for the other threads. The
+// counts live in a shared page of the file that TUMBLIN_ALLOCATION_COUNTS names, which the
+// benchmark made beforehand and reads at the start and end of an idle period: reading them costs
+// the program nothing, no signal, no thread and no wake-up of its own. Without that file the counts
+// stay in the library's memory.
 //
 // The allocations go on to the C library's own allocator (its __libc_ entry points), so that
 // the counter needs no symbol lookup of its own, which could allocate.
@@ -85,6 +86,15 @@ void* calloc(size_t number, size_t size) {
 void* realloc(void* block, size_t size) {
     count(size);
     return __libc_realloc(block, size);
+}
+
+void* reallocarray(void* block, size_t number, size_t size) {
+    if (size != 0 && number > SIZE_MAX / size) {
+        errno = ENOMEM;
+        return NULL;
+    }
+    count(number * size);
+    return __libc_realloc(block, number * size);
 }
 
 void* memalign(size_t alignment, size_t size) {
