@@ -307,6 +307,11 @@ void ClockPanel::paintEvent(QPaintEvent* event) {
         rememberTime();
     }
 
+    // What the ticks drew on the server goes into the window's image first; the paint then
+    // writes over what it paints.
+    if (native_) {
+        native_->writeDrawnCells();
+    }
     QPainter painter(this);
     if (!block_.contains(bounds)) {
         painter.fillRect(rect(), palette().button());

@@ -60,6 +60,7 @@ void NativeClockCells::release() {
     }
     window_ = 0;
     prepared_ = false;
+    drawn_.fill(nullptr);
 }
 
 void NativeClockCells::watch(QWidget* top) {
@@ -93,6 +94,7 @@ bool NativeClockCells::eventFilter(QObject* watched, QEvent* event) {
     const QRegion area = exposed.intersected(panelArea_);
     QBackingStore* store = top_->backingStore();
     if (!area.isEmpty() && store != nullptr) {
+        writeDrawnCells();
         // The copy of the cells is as the last paint of the whole face left it, while the
         // window's image has every tick's.
         store->beginPaint(area);
@@ -158,21 +160,44 @@ bool NativeClockCells::draw(const QWidget& panel, int cell, const QRect& rect, i
     if (!backing->rect().contains(target)) {
         return false;
     }
+    if (cell < 0 || cell >= kMaxCells) {
+        return false;
+    }
     xcb_copy_area(connection_, picture->pixmap, window_, gc_, 0, 0,
                   static_cast<std::int16_t>(target.x()), static_cast<std::int16_t>(target.y()),
                   static_cast<std::uint16_t>(target.width()),
                   static_cast<std::uint16_t>(target.height()));
-    // Row by row from the first row's address: scanLine() would check for sharing each time.
-    const auto rowBytes = static_cast<std::size_t>(target.width()) * sizeof(QRgb);
-    const auto stride = static_cast<std::size_t>(backing->bytesPerLine());
-    const auto pictureStride = static_cast<std::size_t>(picture->image.bytesPerLine());
-    uchar* row = backing->bits() + static_cast<std::size_t>(target.y()) * stride +
-                 static_cast<std::size_t>(target.x()) * sizeof(QRgb);
-    const uchar* source = picture->image.constBits();
-    for (int y = 0; y < target.height(); ++y, row += stride, source += pictureStride) {
-        std::memcpy(row, source, rowBytes);
-    }
+    drawn_[static_cast<std::size_t>(cell)] = picture;
+    drawnTarget_[static_cast<std::size_t>(cell)] = target;
     return true;
+}
+
+void NativeClockCells::writeDrawnCells() {
+    QBackingStore* store = top_ ? top_->backingStore() : nullptr;
+    QPaintDevice* device = store != nullptr ? store->paintDevice() : nullptr;
+    if (device == nullptr || device->devType() != QInternal::Image) {
+        drawn_.fill(nullptr);
+        return;
+    }
+    auto* backing = static_cast<QImage*>(device);
+    for (std::size_t cell = 0; cell < drawn_.size(); ++cell) {
+        const Picture* picture = drawn_[cell];
+        const QRect& target = drawnTarget_[cell];
+        drawn_[cell] = nullptr;
+        if (picture == nullptr || !backing->rect().contains(target)) {
+            continue;
+        }
+        // Row by row from the first row's address: scanLine() would check for sharing each time.
+        const auto rowBytes = static_cast<std::size_t>(target.width()) * sizeof(QRgb);
+        const auto stride = static_cast<std::size_t>(backing->bytesPerLine());
+        const auto pictureStride = static_cast<std::size_t>(picture->image.bytesPerLine());
+        uchar* row = backing->bits() + static_cast<std::size_t>(target.y()) * stride +
+                     static_cast<std::size_t>(target.x()) * sizeof(QRgb);
+        const uchar* source = picture->image.constBits();
+        for (int y = 0; y < target.height(); ++y, row += stride, source += pictureStride) {
+            std::memcpy(row, source, rowBytes);
+        }
+    }
 }
 
 void NativeClockCells::flush() {
