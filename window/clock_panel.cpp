@@ -12,6 +12,7 @@
 #include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
 #include <algorithm>
 #include <utility>
 
@@ -110,13 +111,8 @@ bool ClockPanel::drawNatively(int first) {
         return true;
     }
     for (int cell = first; cell < first + 2; ++cell) {
-        int next = NativeClockCells::kNoGlyph;
-        if (cell + 1 < kCellCount) {
-            const int glyph = glyphOfCell(cell + 1);
-            if (reachesBack_[static_cast<std::size_t>(glyph)]) {
-                next = glyph;
-            }
-        }
+        const int next = pictureNext(cell, cell + 1 < kCellCount ? glyphOfCell(cell + 1)
+                                                                 : NativeClockCells::kNoGlyph);
         if (!native_->draw(*this, cell, cells_[static_cast<std::size_t>(cell)], glyphOfCell(cell),
                            next)) {
             return false;
@@ -124,6 +120,54 @@ bool ClockPanel::drawNatively(int first) {
     }
     native_->flush();
     return true;
+}
+
+int ClockPanel::pictureNext(int cell, int nextCellGlyph) const {
+    if (cell + 1 >= kCellCount || nextCellGlyph == NativeClockCells::kNoGlyph ||
+        !reachesBack_[static_cast<std::size_t>(nextCellGlyph)]) {
+        return NativeClockCells::kNoGlyph;
+    }
+    return nextCellGlyph;
+}
+
+void ClockPanel::preparePictures() {
+    preparing_ = false;
+    if (!native_ || native_->prepared() || !isVisible()) {
+        return;
+    }
+    // The glyphs a cell of the minutes or the seconds can show: the tens 0 to 5, the ones 0 to
+    // 9; the cell after the ones is the separator, or none after the seconds.
+    const auto glyphsOf = [](int cell, int glyph) {
+        if (cell == kFirstMinuteCell + 2) {
+            return glyph == 0 ? kSeparatorGlyph : -1;
+        }
+        const bool tens = cell == kFirstMinuteCell || cell == kFirstSecondCell;
+        return glyph < (tens ? 6 : 10) ? glyph : -1;
+    };
+    for (const int first : {kFirstMinuteCell, kFirstSecondCell}) {
+        for (int cell = first; cell < first + 2; ++cell) {
+            for (int glyph = 0; glyphsOf(cell, glyph) >= 0; ++glyph) {
+                for (int after = 0;; ++after) {
+                    int nextCellGlyph = NativeClockCells::kNoGlyph;
+                    if (cell + 1 < kCellCount) {
+                        nextCellGlyph = glyphsOf(cell + 1, after);
+                        if (nextCellGlyph < 0) {
+                            break;
+                        }
+                    } else if (after > 0) {
+                        break;
+                    }
+                    if (!native_->prepare(*this, cell, cells_[static_cast<std::size_t>(cell)],
+                                          glyphsOf(cell, glyph),
+                                          pictureNext(cell, nextCellGlyph))) {
+                        return;
+                    }
+                }
+            }
+        }
+    }
+    native_->flush();
+    native_->markPrepared();
 }
 
 void ClockPanel::renderCell(QPainter& painter, int cell, int glyph, int next) const {
@@ -235,6 +279,11 @@ void ClockPanel::paintEvent(QPaintEvent* event) {
         rememberTime();
     }
 
+    // What the ticks drew on the server goes into the window's image first; the paint then
+    // writes over what it paints.
+    if (native_) {
+        native_->writeDrawnCells();
+    }
     QPainter painter(this);
     if (!block_.contains(bounds)) {
         painter.fillRect(rect(), palette().button());
@@ -248,6 +297,12 @@ void ClockPanel::paintEvent(QPaintEvent* event) {
         if (region.intersects(cells_[static_cast<std::size_t>(cell)].marginsAdded(inkOverhang_))) {
             drawCell(painter, cell, glyphOfCell(cell));
         }
+    }
+    // The ticks' pictures, made once the face is shown: from the event loop, after this paint
+    // went to the screen.
+    if (native_ && !native_->prepared() && !preparing_) {
+        preparing_ = true;
+        QTimer::singleShot(0, this, &ClockPanel::preparePictures);
     }
 }
 

@@ -74,6 +74,11 @@ private:
     void renderCell(QPainter& painter, int cell, int glyph, int next) const;
     // Draws the two cells from `first` on through NativeClockCells; false where it cannot.
     bool drawNatively(int first);
+    // The picture's second glyph for `cell` when the next cell shows `nextCellGlyph`.
+    [[nodiscard]] int pictureNext(int cell, int nextCellGlyph) const;
+    // Has NativeClockCells make every picture that drawNatively may take, once the face is
+    // shown, so that no tick makes one.
+    void preparePictures();
 
     // Not owned. Holds the display memory; a full paint has it take the time anew.
     ShutdownTimer* timer_ = nullptr;
@@ -96,6 +101,7 @@ private:
 
     // Where the platform is X11: the tick's cells kept on the X server.
     std::unique_ptr<NativeClockCells> native_;
+    bool preparing_ = false;
 };
 
 } // namespace tumblin

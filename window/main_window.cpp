@@ -21,7 +21,8 @@ QString fromUtf8(std::string_view text) {
 } // namespace
 
 MainWindow::MainWindow(const QString& applicationTitle, ShutdownTimer& timer, QWidget* parent)
-    : QWidget(parent), ui_(std::make_unique<Ui::MainWindow>()), timer_(timer) {
+    : QWidget(parent), ui_(std::make_unique<Ui::MainWindow>()), timer_(timer),
+      ticker_(kTickInterval) {
     MainWindowAccessible::install();
     ui_->setupUi(this);
     ui_->clockPanel->showFaceOf(timer_);
@@ -40,12 +41,9 @@ MainWindow::MainWindow(const QString& applicationTitle, ShutdownTimer& timer, QW
             guarded(this, &MainWindow::armFromFields));
     connect(ui_->powerSwitch, &PowerSwitch::switchedOff, this, guarded(this, &MainWindow::disarm));
 
-    ticker_.setSingleShot(true);
-    ticker_.setTimerType(Qt::PreciseTimer);
-    ticker_.setInterval(kTickInterval);
     // Restarted only once a tick has finished, so two ticks are never closer than the interval.
     // The power-off is requested within the tick; an error there is shown in the error box.
-    connect(&ticker_, &QTimer::timeout, this,
+    connect(&ticker_, &TickTimer::timedOut, this,
             [this, guardedTick = guarded(this, &MainWindow::tick)] {
                 guardedTick();
                 ticker_.start();

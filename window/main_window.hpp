@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QTimer>
+#include "window/tick_timer.hpp"
+
 #include <QWidget>
 #include <memory>
 
@@ -43,7 +44,7 @@ private:
 
     std::unique_ptr<Ui::MainWindow> ui_;
     ShutdownTimer& timer_;
-    QTimer ticker_;
+    TickTimer ticker_;
 };
 
 } // namespace tumblin

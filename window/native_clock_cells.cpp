@@ -59,6 +59,8 @@ void NativeClockCells::release() {
         gc_ = 0;
     }
     window_ = 0;
+    prepared_ = false;
+    drawn_.fill(nullptr);
 }
 
 void NativeClockCells::watch(QWidget* top) {
@@ -92,6 +94,7 @@ bool NativeClockCells::eventFilter(QObject* watched, QEvent* event) {
     const QRegion area = exposed.intersected(panelArea_);
     QBackingStore* store = top_->backingStore();
     if (!area.isEmpty() && store != nullptr) {
+        writeDrawnCells();
         // The copy of the cells is as the last paint of the whole face left it, while the
         // window's image has every tick's.
         store->beginPaint(area);
@@ -100,14 +103,13 @@ bool NativeClockCells::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-bool NativeClockCells::draw(const QWidget& panel, int cell, const QRect& rect, int glyph,
-                            int next) {
+QImage* NativeClockCells::bind(const QWidget& panel) {
     QWidget* top = panel.window();
     QBackingStore* store = top->backingStore();
     QPaintDevice* device = store != nullptr ? store->paintDevice() : nullptr;
     // The window's own pixels, on the xcb platform an image Qt keeps for the window's lifetime.
     if (device == nullptr || device->devType() != QInternal::Image) {
-        return false;
+        return nullptr;
     }
     auto* backing = static_cast<QImage*>(device);
     // An opaque window, whose 32-bit pixels a 24-bit X window takes as they are (Qt keeps them
@@ -119,7 +121,7 @@ bool NativeClockCells::draw(const QWidget& panel, int cell, const QRect& rect, i
                         (backing->format() == QImage::Format_RGB32 ||
                          backing->format() == QImage::Format_ARGB32_Premultiplied);
     if (!opaque || scale < 1 || ratio != scale || window == 0) {
-        return false;
+        return nullptr;
     }
     const QPoint offset = panel.mapTo(top, QPoint(0, 0));
     if (window != window_ || backing->format() != format_ || scale != scale_ || offset != offset_) {
@@ -135,26 +137,67 @@ bool NativeClockCells::draw(const QWidget& panel, int cell, const QRect& rect, i
         panelArea_ = QRect(offset, panel.size());
         watch(top);
     }
+    return backing;
+}
+
+bool NativeClockCells::prepare(const QWidget& panel, int cell, const QRect& rect, int glyph,
+                               int next) {
+    if (bind(panel) == nullptr) {
+        return false;
+    }
+    pictureFor(cell, rect, glyph, next, format_);
+    return true;
+}
+
+bool NativeClockCells::draw(const QWidget& panel, int cell, const QRect& rect, int glyph,
+                            int next) {
+    QImage* backing = bind(panel);
+    if (backing == nullptr) {
+        return false;
+    }
     const Picture* picture = pictureFor(cell, rect, glyph, next, format_);
     const QRect target((offset_ + rect.topLeft()) * scale_, rect.size() * scale_);
     if (!backing->rect().contains(target)) {
+        return false;
+    }
+    if (cell < 0 || cell >= kMaxCells) {
         return false;
     }
     xcb_copy_area(connection_, picture->pixmap, window_, gc_, 0, 0,
                   static_cast<std::int16_t>(target.x()), static_cast<std::int16_t>(target.y()),
                   static_cast<std::uint16_t>(target.width()),
                   static_cast<std::uint16_t>(target.height()));
-    // Row by row from the first row's address: scanLine() would check for sharing each time.
-    const auto rowBytes = static_cast<std::size_t>(target.width()) * sizeof(QRgb);
-    const auto stride = static_cast<std::size_t>(backing->bytesPerLine());
-    const auto pictureStride = static_cast<std::size_t>(picture->image.bytesPerLine());
-    uchar* row = backing->bits() + static_cast<std::size_t>(target.y()) * stride +
-                 static_cast<std::size_t>(target.x()) * sizeof(QRgb);
-    const uchar* source = picture->image.constBits();
-    for (int y = 0; y < target.height(); ++y, row += stride, source += pictureStride) {
-        std::memcpy(row, source, rowBytes);
-    }
+    drawn_[static_cast<std::size_t>(cell)] = picture;
+    drawnTarget_[static_cast<std::size_t>(cell)] = target;
     return true;
+}
+
+void NativeClockCells::writeDrawnCells() {
+    QBackingStore* store = top_ ? top_->backingStore() : nullptr;
+    QPaintDevice* device = store != nullptr ? store->paintDevice() : nullptr;
+    if (device == nullptr || device->devType() != QInternal::Image) {
+        drawn_.fill(nullptr);
+        return;
+    }
+    auto* backing = static_cast<QImage*>(device);
+    for (std::size_t cell = 0; cell < drawn_.size(); ++cell) {
+        const Picture* picture = drawn_[cell];
+        const QRect& target = drawnTarget_[cell];
+        drawn_[cell] = nullptr;
+        if (picture == nullptr || !backing->rect().contains(target)) {
+            continue;
+        }
+        // Row by row from the first row's address: scanLine() would check for sharing each time.
+        const auto rowBytes = static_cast<std::size_t>(target.width()) * sizeof(QRgb);
+        const auto stride = static_cast<std::size_t>(backing->bytesPerLine());
+        const auto pictureStride = static_cast<std::size_t>(picture->image.bytesPerLine());
+        uchar* row = backing->bits() + static_cast<std::size_t>(target.y()) * stride +
+                     static_cast<std::size_t>(target.x()) * sizeof(QRgb);
+        const uchar* source = picture->image.constBits();
+        for (int y = 0; y < target.height(); ++y, row += stride, source += pictureStride) {
+            std::memcpy(row, source, rowBytes);
+        }
+    }
 }
 
 void NativeClockCells::flush() {

@@ -21,8 +21,9 @@ namespace tumblin {
 // The clock's cells drawn straight to the X server where Qt's platform is xcb: each picture a
 // tick can put into a cell is rendered once, by the panel's own painting, and kept on the server
 // as a pixmap; a tick then draws a cell with one CopyArea, with no repaint, no painter and no
-// backing-store flush. The same pixels go into the window's backing store image, so that
-// whatever Qt later takes from it for the screen shows them too.
+// backing-store flush. The same pixels go into the window's backing store image before Qt
+// next reads it or the panel paints over it (writeDrawnCells), so that whatever Qt takes from
+// it for the screen shows them too.
 //
 // Qt's X11 backing store (without shared memory, as the program connects) keeps a copy of that
 // image on the server, refreshed only where a paint was announced to it, and answers an Expose
@@ -58,8 +59,20 @@ public:
     // `next`. False where this window cannot be drawn to this way (a backing store that is no
     // image of an opaque window, a fractional scale): the caller repaints instead.
     bool draw(const QWidget& panel, int cell, const QRect& rect, int glyph, int next);
+    // Makes the picture that draw() takes for `glyph` followed by `next` in `cell`, unless it
+    // exists; false where draw() could not draw to this window.
+    bool prepare(const QWidget& panel, int cell, const QRect& rect, int glyph, int next);
+    // Whether every picture a tick may need was made (markPrepared) since the pictures were last
+    // forgotten.
+    [[nodiscard]] bool prepared() const { return prepared_; }
+    void markPrepared() { prepared_ = true; }
     // Sends what the draws asked for.
     void flush();
+    // Writes the cells drawn since into the window's image. A draw puts its picture on the
+    // server only: the image is read when the window is exposed (Qt answers from it) and is
+    // written over where the panel is painted, so it is brought up to date then, not by every
+    // tick.
+    void writeDrawnCells();
 
 private:
     struct Picture {
@@ -68,6 +81,8 @@ private:
     };
 
     NativeClockCells(xcb_connection_t* connection, Renderer renderer);
+    // The window's image where it can be drawn to this way, the pictures made for it.
+    QImage* bind(const QWidget& panel);
     Picture* pictureFor(int cell, const QRect& rect, int glyph, int next, QImage::Format format);
     void release();
     // Watches the window that `top` is shown in for its exposures.
@@ -87,6 +102,12 @@ private:
     QPointer<QWidget> top_;
     QRect panelArea_;
     std::array<Picture, kGlyphCount*(kGlyphCount + 1)> pictures_;
+    // The cells drawn but not yet written into the window's image: each one's picture and its
+    // place there, in device pixels.
+    static constexpr int kMaxCells = 8;
+    std::array<const Picture*, kMaxCells> drawn_{};
+    std::array<QRect, kMaxCells> drawnTarget_{};
+    bool prepared_ = false;
 };
 
 } // namespace tumblin

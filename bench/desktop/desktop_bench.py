@@ -400,6 +400,65 @@ class Harness:
             "floor", "floor caret")}
         return [self.idle_round(number + 1, desktops) for number in range(self.args.rounds)]
 
+    # --- heap allocations of the running program ---------------------------------------
+
+    def allocations(self):
+        """tumblin shown and disarmed, shown and armed, and armed and hidden to the tray, each
+        on a desktop of its own with the allocation counter preloaded: its heap allocations over
+        one idle period after it settled, on the main thread (where the ticks run) and on the
+        others (the tray's frames' thread, Qt's X event reader)."""
+        states = ("shown_disarmed", "shown_armed", "hidden_armed")
+        desktops = {state: self.session.new_desktop() for state in states}
+        started = []
+        try:
+            instances = {}
+            for state in states:
+                counts = os.path.join(self.session.root, f"allocations.{state}")
+                with open(counts, "wb") as out:
+                    out.write(bytes(ALLOCATION_PAGE))
+                wrapper = os.path.join(self.session.root, f"counted.{state}")
+                with open(wrapper, "w") as out:
+                    # Only the program is counted, not the probe that starts it. Without TZ,
+                    # as on most desktops, where the C library reads the system's zone file.
+                    out.write(f"#!/bin/sh\nexec env -u TZ LD_PRELOAD={self.args.allocation_counter} "
+                              f"TUMBLIN_ALLOCATION_COUNTS={counts} {self.args.tumblin}\n")
+                os.chmod(wrapper, 0o755)
+                if self.session.as_root:
+                    os.chown(counts, *UNPRIVILEGED)
+                instance = self.probe_once(wrapper, keep=True, desktop=desktops[state])
+                started.append(instance)
+                instance["window"] = instance["windows"][0]["id"]
+                instance["counts"] = counts
+                instances[state] = instance
+            time.sleep(0.3)
+            for state in ("shown_armed", "hidden_armed"):
+                self.arm(instances[state]["window"], desktops[state].env)
+            hidden = self.minimise(instances["hidden_armed"]["window"],
+                                   desktops["hidden_armed"].env)
+            # The settle point: the start, the arming and the hiding are over.
+            time.sleep(self.args.observe_ms / 1000)
+            log(f"allocations: {self.args.idle:g} s of tumblin with the allocation counter "
+                f"(hidden: {hidden['wm_state']})")
+            before = {state: read_allocations(i["counts"]) for state, i in instances.items()}
+            start = time.monotonic()
+            time.sleep(self.args.idle)
+            seconds = time.monotonic() - start
+            result = {}
+            for state, instance in instances.items():
+                after = read_allocations(instance["counts"])
+                result[state] = {key: after[key] - before[state][key] for key in after}
+                result[state]["seconds"] = seconds
+                result[state]["hidden_as"] = hidden if state == "hidden_armed" else None
+                log(f"  {state}: {result[state]['main_thread']} allocations on the main thread, "
+                    f"{result[state]['other_threads']} on the others")
+            return result
+        finally:
+            for instance in reversed(started):
+                instance["probe"].send_signal(signal.SIGTERM)
+            for instance in started:
+                instance["probe"].wait()
+                shutil.rmtree(instance["home"], ignore_errors=True)
+
     # --- StatusNotifierItem hosts beside the XEmbed tray ----------------------------------
 
     def private_bus(self, name):
@@ -623,6 +682,18 @@ class Harness:
                 f"{report['paints_per_step']:.2f} paint events per step")
         shutil.rmtree(home, ignore_errors=True)
         return results
+
+
+# The allocation counter's shared page (bench/desktop/allocation_counter.c): four 64-bit counts,
+# allocations and bytes of the main thread, then of the other threads.
+ALLOCATION_PAGE = 4096
+ALLOCATION_FIELDS = ("main_thread", "main_thread_bytes", "other_threads", "other_threads_bytes")
+
+
+def read_allocations(path):
+    import struct
+    with open(path, "rb") as counts:
+        return dict(zip(ALLOCATION_FIELDS, struct.unpack("<4Q", counts.read(32))))
 
 
 def callgrind_total(path):
@@ -912,6 +983,59 @@ def summarise(startup, idle, steps, sni=None):
     return rows
 
 
+def armed_floor_rows(idle):
+    """The armed states against the floor's goal of 1.05: tumblin shown and armed, and hidden to
+    the tray and armed, for the program alone and with its X server."""
+    rows = []
+    if not idle:
+        return rows
+    seconds = median(r["floor shown"]["seconds"] for r in idle)
+    for state, floor, title in (("tumblin shown_armed", "floor shown", "shown, armed"),
+                                ("tumblin hidden_armed", "floor hidden", "hidden, armed")):
+        for what, total in (("program", lambda r, n: r[n]["cpu_ms"]),
+                            ("program + X server",
+                             lambda r, n: r[n]["cpu_ms"] + r[n]["x_cpu_ms"])):
+            tumblin = median(total(r, state) for r in idle)
+            reference = median(total(r, floor) for r in idle)
+            ratio = tumblin / reference if reference else None
+            rows.append({"metric": f"{what} CPU over {seconds:.0f} s against the floor's, {title}",
+                         "unit": "ms", "tumblin": tumblin, "peer": None, "ratio": None,
+                         "floor": reference, "floor_ratio": ratio, "goal": "<= 1.05 x floor",
+                         "met": ratio is not None and ratio <= 1.05})
+    return rows
+
+
+# The program's periods: a tick 450 ms after the previous one ended (so at most one in 450 ms),
+# a tray frame every 100 ms.
+TICK_S = 0.45
+FRAME_S = 0.1
+
+
+def allocation_rows(allocations):
+    """Rows of the heap allocations of the running program over an idle period: the main
+    thread's per tick, the other threads' per frame."""
+    rows = []
+    if not allocations:
+        return rows
+    seconds = next(iter(allocations.values()))["seconds"]
+    for state, title, goal in (("shown_disarmed", "shown, disarmed", None),
+                               ("shown_armed", "shown, armed", 0),
+                               ("hidden_armed", "hidden to the tray, armed", 0)):
+        counts = allocations.get(state)
+        if counts is None:
+            continue
+        for metric, value in (
+                (f"allocations per tick over {seconds:.0f} s, {title} (main thread, live "
+                 "program)", counts["main_thread"] * TICK_S / counts["seconds"]),
+                (f"allocations per frame over {seconds:.0f} s, {title} (other threads, live "
+                 "program)", counts["other_threads"] * FRAME_S / counts["seconds"])):
+            rows.append({"metric": metric, "unit": "calls", "tumblin": value, "peer": None,
+                         "ratio": None, "floor": None, "floor_ratio": None,
+                         "goal": "" if goal is None else "0",
+                         "met": None if goal is None else value == goal})
+    return rows
+
+
 def notes(idle, steps):
     """How the hidden states were reached, round by round, and steps that were not counted."""
     lines = [f"{step} not counted: {report['reason']}" for step, report in (steps or {}).items()
@@ -1011,10 +1135,14 @@ def parse_args():
                         help="steps counted for each instruction figure (200)")
     parser.add_argument("--steps", dest="step_names", default="clock_tick,tray_frame,caret_blink",
                         help="comma-separated steps to count")
-    parser.add_argument("--only", default="startup,idle,steps,sni",
+    parser.add_argument("--only", default="startup,idle,steps,sni,allocs",
                         help="comma-separated parts to run: startup, idle, steps, sni (tumblin "
                              "in the StatusNotifierItem hosts xfce4-panel, Plasma's tray "
-                             "applet and waybar, beside tumblin in the XEmbed tray)")
+                             "applet and waybar, beside tumblin in the XEmbed tray), allocs "
+                             "(its heap allocations per tick and per frame, counted in the "
+                             "running program)")
+    parser.add_argument("--allocation-counter",
+                        help="the allocation counter library (needed for allocs)")
     parser.add_argument("--quick", action="store_true",
                         help="a short check: 3 runs, 1 round of 5 s idle periods, 50 steps "
                              "(each can still be set)")
@@ -1041,6 +1169,8 @@ def parse_args():
     args.step_names = [s for s in args.step_names.split(",") if s]
     if "idle" in args.only and not args.floor:
         parser.error("--floor is needed to measure the idle cost")
+    if "allocs" in args.only and not args.allocation_counter:
+        parser.error("--allocation-counter is needed to count allocations")
     if "steps" in args.only and not args.steps_driver:
         parser.error("--steps-driver is needed to count instructions")
     if os.path.basename(os.path.realpath(args.peer)) == os.path.basename(
@@ -1068,11 +1198,14 @@ def main():
         idle = harness.idle() if "idle" in args.only else None
         steps = harness.steps() if "steps" in args.only else None
         sni = harness.sni_hosts() if "sni" in args.only else None
+        allocations = harness.allocations() if "allocs" in args.only else None
     finally:
         session.stop()
     # In a Wine desktop on a display of its own, after the session above has gone.
     wine = wine_start(args) if args.wine else None
     rows = summarise(startup, idle, steps, sni)
+    rows += armed_floor_rows(idle)
+    rows += allocation_rows(allocations)
     rows += wine_rows(wine)
     load_after = os.getloadavg()[0]
     parts = []
@@ -1088,6 +1221,8 @@ def main():
     if wine:
         parts.append(f"{wine['starts']} alternating starts of tumblin.exe and the floor under "
                      f"Wine (load average {wine['load_before']:.1f} to {wine['load_after']:.1f})")
+    if allocations:
+        parts.append(f"one {args.idle:g} s period with the allocation counter")
     context = (f"tumblin against {os.path.basename(args.peer)}, medians of "
                f"{', '.join(parts)}; {time.monotonic() - started:.0f} s in all; load average "
                f"{load_before:.1f} before, {load_after:.1f} after, {os.cpu_count()} CPUs")
@@ -1111,7 +1246,8 @@ def main():
             return value
         with open(args.json, "w") as out:
             json.dump(plain({"args": vars(args), "context": context, "startup": startup,
-                             "idle": idle, "steps": steps, "sni_host": sni, "summary": rows}),
+                             "idle": idle, "steps": steps, "sni_host": sni,
+                             "allocations": allocations, "summary": rows}),
                       out, indent=1,
                       default=str)
     missed = [row["metric"] for row in rows if row["met"] is False]

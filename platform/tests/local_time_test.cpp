@@ -16,6 +16,7 @@ using tumblin::testing::ScopedEnvironment;
 constexpr std::int64_t kMsPerMinute = 60'000;
 
 struct ZoneCase {
+    // nullptr: TZ unset, the system's zone file.
     const char* tz;
     // Minutes east of UTC where the zone never changes it; nullopt: ask the C library.
     std::optional<int> fixedOffsetMinutes;
@@ -41,7 +42,8 @@ std::int64_t expectedMsOfDay(const timespec& moment, const ZoneCase& zone) {
         .msSinceMidnight();
 }
 
-// The zones in turn, in one process: each reading must follow the change of TZ before it.
+// The zones in turn, in one process: each reading must follow the change of TZ before it, to and
+// from no TZ at all (the system's zone, which the C library reads from its file).
 // POSIX zone strings need no time zone database; the named zones are taken where it exists.
 TEST(LocalTimeOfDay, IsTheCLibrarysLocalTimeAndFollowsTimeZoneChanges) {
     const ZoneCase zones[] = {
@@ -51,12 +53,16 @@ TEST(LocalTimeOfDay, IsTheCLibrarysLocalTimeAndFollowsTimeZoneChanges) {
         {"UTC", std::nullopt},
         {"Asia/Kolkata", 5 * 60 + 30},
         {"America/St_Johns", std::nullopt}, // -3:30, or -2:30 in summer
+        {nullptr, std::nullopt},
+        {"<+0530>-5:30", 5 * 60 + 30},
+        {nullptr, std::nullopt},
+        {nullptr, std::nullopt},
         {"UTC0", 0},
     };
     ScopedEnvironment environment;
     for (const ZoneCase& zone : zones) {
-        const std::string tz = zone.tz;
-        if (tz.find('/') != std::string::npos &&
+        const std::string tz = zone.tz != nullptr ? zone.tz : "(TZ unset)";
+        if (zone.tz != nullptr && tz.find('/') != std::string::npos &&
             !std::filesystem::exists("/usr/share/zoneinfo/" + tz)) {
             continue;
         }
@@ -64,7 +70,7 @@ TEST(LocalTimeOfDay, IsTheCLibrarysLocalTimeAndFollowsTimeZoneChanges) {
         // The reading lies between the two moments around it; should they fall on two sides of
         // midnight there is no order to check, and the next try is a day's length away from that.
         for (int attempt = 0;; ++attempt) {
-            ASSERT_LT(attempt, 3) << zone.tz;
+            ASSERT_LT(attempt, 3) << tz;
             timespec before{};
             timespec after{};
             clock_gettime(CLOCK_REALTIME, &before);
@@ -75,8 +81,8 @@ TEST(LocalTimeOfDay, IsTheCLibrarysLocalTimeAndFollowsTimeZoneChanges) {
             if (low > high) {
                 continue;
             }
-            EXPECT_GE(reading.msSinceMidnight(), low) << zone.tz;
-            EXPECT_LE(reading.msSinceMidnight(), high) << zone.tz;
+            EXPECT_GE(reading.msSinceMidnight(), low) << tz;
+            EXPECT_LE(reading.msSinceMidnight(), high) << tz;
             EXPECT_GE(reading.millisecond, 0);
             EXPECT_LT(reading.millisecond, 1000);
             break;
