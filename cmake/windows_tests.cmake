@@ -71,9 +71,12 @@ function(tumblin_add_wine_desktop_test script name)
     if(TARGET tumblin)
         list(APPEND environment "TUMBLIN_EXE=$<TARGET_FILE:tumblin>")
     endif()
+    # The engine's facts, which a test writes first (tests/support).
+    list(APPEND environment "ENGINE_FACTS=${TUMBLIN_ENGINE_FACTS}")
     foreach(case IN LISTS desktop_CASES)
         add_test(NAME ${name}.${case} COMMAND bash ${script} ${case})
         set_tests_properties(${name}.${case} PROPERTIES
-            TIMEOUT ${desktop_TIMEOUT} LABELS "desktop;wine" ENVIRONMENT "${environment}")
+            TIMEOUT ${desktop_TIMEOUT} LABELS "desktop;wine" ENVIRONMENT "${environment}"
+            FIXTURES_REQUIRED engine_facts)
     endforeach()
 endfunction()

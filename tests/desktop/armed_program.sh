@@ -12,10 +12,10 @@
 #   alarm_moment_ms DAY HH:MM         # when an alarm armed for HH:MM fires on day DAY: that
 #                                     # minute at the engine's alarm second
 
-# The switch's middle, in client coordinates, and its group box's caption row.
-switch_x=284
-switch_y=67
-caption_crop=(232 0 105 20)
+# The switch's middle, in client coordinates, and its group box's caption row: the box's top
+# 20 pixels.
+read -r switch_x switch_y < <(engine_middle powerSwitch)
+caption_crop=("${engine_place_switchGroup[@]:0:3}" 20)
 
 : "${ALARM_DATE:=2027-03-01}"
 

@@ -15,7 +15,7 @@ source "$(dirname "$0")/sim_clock.sh"
 source "$(dirname "$0")/armed_program.sh"
 
 # The clock panel in client coordinates.
-panel=(0 8 225 57)
+panel=("${engine_place_clockPanel[@]}")
 minute_ms=$(day_ms 1 10:18)
 
 # Starts the program anew on a virtual display of its own, without a window manager, on the

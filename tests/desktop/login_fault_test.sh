@@ -22,9 +22,12 @@ alarm_ms=$(alarm_moment_ms 1 14:30)
 next_alarm_ms=$(alarm_moment_ms 2 14:30)
 
 # The clock face without its frames.
-face_crop=(2 10 221 53)
-# hoursField: at (64, 24) in its group box at (0, 64).
-hours_crop=(64 88 41 21)
+face_crop=($((engine_place_clockPanel[0] + engine_face_inset))
+    $((engine_place_clockPanel[1] + engine_face_inset))
+    $((engine_place_clockPanel[2] - 2 * engine_face_inset))
+    $((engine_place_clockPanel[3] - 2 * engine_face_inset)))
+# hoursField in the client area.
+hours_crop=("${engine_place_hoursField[@]}")
 
 desktop_start
 sim_clock_start "@$((alarm_ms / 1000 - 60))"

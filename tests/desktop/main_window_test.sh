@@ -19,15 +19,15 @@ case_layout() {
     desktop_start
     app_start
     [[ "$(xdotool getwindowname "$APP_WINDOW")" == "Тумблин" ]] || fail "window caption"
-    [[ "$(client_size "$APP_WINDOW")" == 337x121 ]] ||
-        fail "client area is $(client_size "$APP_WINDOW"), not 337x121"
-    # The frame's outer top-left corner stands at (192, 107).
-    [[ "$(frame_corner "$APP_WINDOW")" == "192,107" ]] ||
-        fail "the frame stands at $(frame_corner "$APP_WINDOW"), not 192,107"
+    [[ "$(client_size "$APP_WINDOW")" == "$engine_client_text" ]] ||
+        fail "client area is $(client_size "$APP_WINDOW"), not $engine_client_text"
+    # The frame's outer top-left corner stands where the layout places the window.
+    [[ "$(frame_corner "$APP_WINDOW")" == "$engine_corner_text" ]] ||
+        fail "the frame stands at $(frame_corner "$APP_WINDOW"), not $engine_corner_text"
     # A size asked for by the user is refused.
     xdotool windowsize "$APP_WINDOW" 600 400
     sleep 0.3
-    [[ "$(client_size "$APP_WINDOW")" == 337x121 ]] || fail "the window was resized"
+    [[ "$(client_size "$APP_WINDOW")" == "$engine_client_text" ]] || fail "the window was resized"
 }
 
 case_arm() {

@@ -177,7 +177,7 @@ app_run_with() {
     app_start
     wait_until 10 caption_wider_than 20 || fail "$*: the window shows no caption"
     window_facts >"$DESKTOP_DIR/facts.txt"
-    crop "$APP_WINDOW" 232 0 105 121 "$DESKTOP_DIR/look.png"
+    crop "$APP_WINDOW" "${engine_place_switchGroup[@]}" "$DESKTOP_DIR/look.png"
     activate "$APP_WINDOW"
     xdotool key alt+F4
     wait_until 5 process_ended "$APP_PID" || fail "$*: the program did not end"
@@ -194,8 +194,8 @@ case_arguments() {
     local expected
     expected=$(cat "$DESKTOP_DIR/facts.txt")
     mv "$DESKTOP_DIR/look.png" "$DESKTOP_DIR/look_plain.png"
-    [[ "$expected" == *"caption: Тумблин"* && "$expected" == *"frame corner: 192,107"* &&
-        "$expected" == *"client area: 337x121"* ]] || fail "without arguments: $expected"
+    [[ "$expected" == *"caption: Тумблин"* && "$expected" == *"frame corner: $engine_corner_text"* &&
+        "$expected" == *"client area: $engine_client_text"* ]] || fail "without arguments: $expected"
 
     printf '* { background: yellow; color: blue; }\n' >"$DESKTOP_DIR/yellow.qss"
     local -a option_sets=(

@@ -35,18 +35,9 @@ system_libdir=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null)
 : "${TUMBLIN:=$desktop_here/../../build/tumblin}"
 : "${FAKE_LOGIN_MANAGER:=$desktop_here/../../build/tests/fake_login_manager/fake_login_manager}"
 
-# The engine's timing facts (engine_tick_ms, engine_alarm_second, engine_frame_ms,
-# engine_tray_picture_count), as the build wrote them: the tests compute what they expect from
-# these, never from numbers of their own.
+# The engine's facts (tests/support/read_engine_facts.sh), as the build wrote them.
 : "${ENGINE_FACTS:=$desktop_here/../../build/tests/engine_facts.sh}"
-# shellcheck source=/dev/null # written by the build
-source "$ENGINE_FACTS" || { echo "FAIL: no engine facts at $ENGINE_FACTS" >&2; exit 1; }
-for fact in engine_tick_ms engine_alarm_second engine_frame_ms engine_tray_picture_count; do
-    [[ "${!fact:-}" =~ ^[0-9]+$ ]] || { echo "FAIL: $ENGINE_FACTS gives no $fact" >&2; exit 1; }
-done
-unset fact
-# shellcheck disable=SC2034 # for the scripts that source this
-readonly engine_tick_ms engine_alarm_second engine_frame_ms engine_tray_picture_count
+source "$desktop_here/../support/read_engine_facts.sh"
 
 desktop_pids=()
 

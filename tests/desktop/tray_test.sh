@@ -6,10 +6,10 @@ set -euo pipefail
 source "$(dirname "$0")/tray.sh"
 
 # hoursField and minutesField in the client area of the main window.
-hours_field=41x21+64+88
-minutes_field=41x21+168+88
+hours_field=$(engine_geometry hoursField)
+minutes_field=$(engine_geometry minutesField)
 # The switch's middle, in client coordinates.
-switch_middle=(284 67)
+read -r -a switch_middle < <(engine_middle powerSwitch)
 field() { import -window "$main" -crop "$1" +repage "$DESKTOP_DIR/$2.png" 2>/dev/null; }
 differing_pixels() {
     compare -metric AE "$DESKTOP_DIR/$1.png" "$DESKTOP_DIR/$2.png" null: 2>&1 || true

@@ -138,8 +138,9 @@ case_sway_xwayland() {
     [[ $(sway_window | cut -d' ' -f3) == xwayland ]] || fail "not an X11 window: $(sway_window)"
     echo "found: sway shows the window through Xwayland at $(position "$main")(X11)," \
         "$(client_size "$main")"
-    [[ $(client_size "$main") == 337x121 ]] || fail "the window is $(client_size "$main")"
-    xprop -id "$main" WM_NORMAL_HINTS | grep -q 'program specified maximum size: 337 by 121' ||
+    [[ $(client_size "$main") == "$engine_client_text" ]] || fail "the window is $(client_size "$main")"
+    xprop -id "$main" WM_NORMAL_HINTS |
+        grep -q "program specified maximum size: ${engine_client_size[0]} by ${engine_client_size[1]}" ||
         fail "no fixed size: $(xprop -id "$main" WM_NORMAL_HINTS)"
 
     waybar_start
@@ -332,8 +333,8 @@ case_kwin_xwayland() {
     echo "found: KWin shows the window through Xwayland, its frame at $(frame_corner "$main")," \
         "$(client_size "$main")"
     # Its frame's corner, whether KWin decorates it (with Breeze) or not.
-    [[ $(frame_corner "$main") == 192,107 ]] || fail "the frame is at $(frame_corner "$main")"
-    [[ $(client_size "$main") == 337x121 ]] || fail "the window is $(client_size "$main")"
+    [[ $(frame_corner "$main") == "$engine_corner_text" ]] || fail "the frame is at $(frame_corner "$main")"
+    [[ $(client_size "$main") == "$engine_client_text" ]] || fail "the window is $(client_size "$main")"
 
     kwin_minimise
     wait_until 10 iconic "$main" || fail "KWin's minimise without a tray was not a plain minimise"
@@ -349,7 +350,7 @@ case_kwin_xwayland() {
     wait_until 10 hidden "$main" || fail "with a watcher, KWin's minimise did not hide the window"
     activate_icon
     wait_until 10 shown_normally "$main" || fail "an activation did not show the hidden window"
-    [[ $(frame_corner "$main") == 192,107 ]] ||
+    [[ $(frame_corner "$main") == "$engine_corner_text" ]] ||
         fail "the window came back with its frame at $(frame_corner "$main")"
 }
 
@@ -366,7 +367,8 @@ case_kwin_xwayland_modal_box() {
     activate "$main"
     # Not a number in the hours field, and the switch flipped on.
     xdotool type x
-    xdotool mousemove --window "$main" 284 67 click 1
+    # shellcheck disable=SC2046 # the middle's two coordinates
+    xdotool mousemove --window "$main" $(engine_middle powerSwitch) click 1
     wait_until 10 other_window || fail "no error box"
     local box
     box=$(printf '0x%x' "$(other_window)")

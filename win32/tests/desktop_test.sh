@@ -30,6 +30,8 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # shellcheck source=tests/wine/wine_desktop.sh
 source "$here/../../tests/wine/wine_desktop.sh"
+# shellcheck source=tests/support/read_engine_facts.sh
+source "$here/../../tests/support/read_engine_facts.sh"
 
 # The executable's name gives the application title: the stem before the first ".", the first
 # character as it is and the others in lower case.
@@ -57,8 +59,9 @@ taskbar_entry_shown() {
 }
 
 switch_caption() {
-    # The switch group: the group box 105 pixels wide.
-    children | awk '$2 == "Button" && $6 == 105 { print $8 }' | tr -d '"'
+    # The switch group: the group box as wide as the layout makes it.
+    children | awk -v width="${engine_place_switchGroup[2]}" '$2 == "Button" && $6 == width { print $8 }' |
+        tr -d '"'
 }
 
 caption_is() {
@@ -138,12 +141,14 @@ tray_icon_point() {
         awk '{ print 864 - 1 + $3 + int($1 / 2), 748 - 1 + $4 + int($2 / 2) }'
 }
 
-# How many different pictures the notification area showed in COUNT shots ~0.1 s apart.
+# How many different pictures the notification area showed in COUNT shots, each at least half
+# the engine's frame interval after the one before.
 distinct_tray_pictures() {
-    local i
+    local i half_frame
+    half_frame=$(printf '%d.%03d' $((engine_frame_ms / 2000)) $((engine_frame_ms / 2 % 1000)))
     for ((i = 0; i < $1; i++)); do
         tray_shot "$SCRATCH/tray-$i.png"
-        sleep 0.07
+        sleep "$half_frame"
     done
     for ((i = 0; i < $1; i++)); do
         convert "$SCRATCH/tray-$i.png" rgb:- | md5sum
@@ -156,8 +161,8 @@ case_layout() {
     line="$(main_window_line)"
     app="$(probe windows | grep -E '^[0-9]+ TumblinApplication ')" || fail "no application window"
     # handle class visible iconic left top width height client origin owner "title"
-    [[ "$(awk '{ print $5, $6, $9 }' <<<"$line")" == "192 107 client=337x121" ]] ||
-        fail "the main window is not at (192, 107) with a client area of 337 x 121: $line"
+    [[ "$(awk '{ print $5, $6, $9 }' <<<"$line")" == "${engine_window_position[*]} client=$engine_client_text" ]] ||
+        fail "the main window is not at (${engine_window_position[*]}) with a client area of $engine_client_text: $line"
     [[ "$line" == *' "Тумблин"' ]] || fail "the main window's caption: $line"
     [[ "$(awk '{ print $11 }' <<<"$line")" == "owner=$(awk '{ print $1 }' <<<"$app")" ]] ||
         fail "the application window does not own the main window: $line / $app"
@@ -174,15 +179,16 @@ case_layout() {
     actual="$(children | awk -v x="$origin_x" -v y="$origin_y" \
         '{ $1 = ""; $3 = ""; $4 -= x; $5 -= y; if ($2 == "Static") $6 = "-"; print }' |
         sed 's/^ *//; s/  */ /g')"
-    # Listed from the top of the stack: each control lies above those created before it.
-    expected="TumblinClockPanel 0 8 225 57 \"\"
-TumblinPowerSwitch 239 21 90 92 \"\"
-Button 232 0 105 121 \"Включить\"
-Edit 168 88 41 21 \"00\"
-Edit 64 88 41 21 \"00\"
-Static 120 88 - 13 \"Минуты:\"
-Static 16 88 - 13 \"Часы:\"
-Button 0 64 225 57 \"Выберите время выключения:\""
+    # Listed from the top of the stack: each control lies above those created before it. A
+    # label is as wide as its text.
+    expected="TumblinClockPanel ${engine_place_clockPanel[*]} \"\"
+TumblinPowerSwitch ${engine_place_powerSwitch[*]} \"\"
+Button ${engine_place_switchGroup[*]} \"Включить\"
+Edit ${engine_place_minutesField[*]} \"00\"
+Edit ${engine_place_hoursField[*]} \"00\"
+Static ${engine_place_minutesLabel[*]:0:2} - ${engine_place_minutesLabel[3]} \"Минуты:\"
+Static ${engine_place_hoursLabel[*]:0:2} - ${engine_place_hoursLabel[3]} \"Часы:\"
+Button ${engine_place_timeGroup[*]} \"Выберите время выключения:\""
     [[ "$actual" == "$expected" ]] || fail "the controls are laid out as
 $actual
 instead of
@@ -192,19 +198,19 @@ $expected"
     # The clock's digits are red; maximising keeps the fitted size.
     import -window root "$SCRATCH/window.png"
     local red
-    red="$(convert "$SCRATCH/window.png" -crop "225x57+$origin_x+$((origin_y + 8))" txt:- |
+    red="$(convert "$SCRATCH/window.png" -crop "${engine_place_clockPanel[2]}x${engine_place_clockPanel[3]}+$((origin_x + engine_place_clockPanel[0]))+$((origin_y + engine_place_clockPanel[1]))" txt:- |
         grep -c '#FF0000' || true)"
     ((red > 200)) || fail "the clock face shows $red red pixels"
     # The switch's pictures show the window's colour where they are magenta.
     local magenta
-    magenta="$(convert "$SCRATCH/window.png" -crop "337x121+$origin_x+$origin_y" txt:- |
+    magenta="$(convert "$SCRATCH/window.png" -crop "$engine_client_text+$origin_x+$origin_y" txt:- |
         grep -c '#FF00FF' || true)"
     ((magenta == 0)) || fail "$magenta magenta pixels show in the window"
     local x y
     read -r x y < <(title_button 9)
     xdotool mousemove "$x" "$y" click 1
     sleep 1
-    [[ "$(main_field 9)" == client=337x121 ]] || fail "maximised: $(main_window_line)"
+    [[ "$(main_field 9)" == "client=$engine_client_text" ]] || fail "maximised: $(main_window_line)"
 }
 
 case_keyboard() {
@@ -308,7 +314,7 @@ case_error_box() {
     expect_focus 'Edit "x" 0 1'
     press_keys 2 4 Tab Tab ctrl+alt+z
     wait_for "the second error box" window_of_class '#32770'
-    probe children "$(window_of_class '#32770')" | grep -q "\"'24.0.0' is not a valid time.\"\$" ||
+    probe children "$(window_of_class '#32770')" | grep -q "\"'24.0.$engine_alarm_second' is not a valid time.\"\$" ||
         fail "the error box's text: $(probe children "$(window_of_class '#32770')")"
 }
 
@@ -336,7 +342,7 @@ case_minimise_restore() {
     read -r x y < <(tray_icon_point)
     xdotool mousemove "$x" "$y" click --repeat 2 --delay 80 1
     wait_for "the main window back" main_window_line
-    [[ "$(main_field 5) $(main_field 6)" == "192 107" ]] ||
+    [[ "$(main_field 5) $(main_field 6)" == "${engine_window_position[*]}" ]] ||
         fail "the window came back elsewhere: $(main_window_line)"
     wait_for "the taskbar entry back" taskbar_entry_shown
     expect_focus 'Edit "00" 0 2'
@@ -367,8 +373,9 @@ case_alarm() {
     # shellcheck disable=SC2046 # one key per character
     press_keys $(fold -w1 <<<"$((target / 60))") Tab $(fold -w1 <<<"$((target % 60))") Tab ctrl+alt+z
     expect_caption "Выключить"
+    # Up to two minutes and the alarm second away, and the start's slack.
     local i
-    for ((i = 0; i < 1400; i++)); do
+    for ((i = 0; i < (140 + engine_alarm_second) * 10; i++)); do
         [[ -s "$SCRATCH/app/shutdown.record" ]] && break
         sleep 0.1
     done
@@ -466,7 +473,7 @@ case_start_minimised() {
         print $4 + int($6 / 2), $5 + int($7 / 2); exit }')
     xdotool mousemove "$x" "$y" click 1
     wait_for "the main window" main_window_line
-    [[ "$(main_field 4) $(main_field 5) $(main_field 6)" == "iconic=0 192 107" ]] ||
+    [[ "$(main_field 4) $(main_field 5) $(main_field 6)" == "iconic=0 ${engine_window_position[*]}" ]] ||
         fail "restored as: $(main_window_line)"
 
     # Set to run maximised: maximised, at the fitted size.
@@ -474,7 +481,7 @@ case_start_minimised() {
     wait_for "the first program to end" not window_of_class TumblinApplication
     program_start "$program_name" 3
     wait_for "the main window" main_window_line
-    [[ "$(main_field 9)" == client=337x121 ]] || fail "maximised: $(main_window_line)"
+    [[ "$(main_field 9)" == "client=$engine_client_text" ]] || fail "maximised: $(main_window_line)"
 }
 
 case_scaled() {
@@ -482,15 +489,17 @@ case_scaled() {
     local width height origin_x origin_y
     read -r width height origin_x origin_y < <(main_window_line |
         awk '{ split($9, c, "[=x]"); split($10, o, "[=,]"); print c[2], c[3], o[2], o[3] }')
-    ((width > 337)) || fail "at 120 DPI the client area is still ${width} x ${height}"
-    # Every place in the same proportion as the client area's width to 337 (to a pixel's
-    # rounding): its height, the switch group's left edge and the hours field's top.
+    ((width > engine_client_size[0])) || fail "at 120 DPI the client area is still ${width} x ${height}"
+    # Every place in the same proportion as the client area's width to the layout's (to a
+    # pixel's rounding): its height, the switch's left edge and the fields' top.
     local checks
-    checks="$(children | awk -v w="$width" -v h="$height" -v x="$origin_x" -v y="$origin_y" '
-        function near(actual, designed) { d = actual - designed * w / 337; return d > -1.5 && d < 1.5 }
-        BEGIN { if (!near(h, 121)) print "height " h }
-        $2 == "TumblinPowerSwitch" && !near($4 - x, 239) { print "switch left " $4 - x }
-        $2 == "Edit" && !near($5 - y, 88) { print "field top " $5 - y }')"
+    checks="$(children | awk -v w="$width" -v h="$height" -v x="$origin_x" -v y="$origin_y" \
+        -v designed_w="${engine_client_size[0]}" -v designed_h="${engine_client_size[1]}" \
+        -v switch_left="${engine_place_powerSwitch[0]}" -v field_top="${engine_place_hoursField[1]}" '
+        function near(actual, designed) { d = actual - designed * w / designed_w; return d > -1.5 && d < 1.5 }
+        BEGIN { if (!near(h, designed_h)) print "height " h }
+        $2 == "TumblinPowerSwitch" && !near($4 - x, switch_left) { print "switch left " $4 - x }
+        $2 == "Edit" && !near($5 - y, field_top) { print "field top " $5 - y }')"
     [[ -z "$checks" ]] || fail "not in proportion to a client width of $width: $checks"
 }
 
