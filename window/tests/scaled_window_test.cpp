@@ -18,6 +18,9 @@
 
 namespace tumblin {
 
+// The scale the test's registration sets.
+constexpr double kScale = 1.5;
+
 class ScaledWindowTest : public QObject {
     Q_OBJECT
 
@@ -26,7 +29,7 @@ private slots:
 };
 
 void ScaledWindowTest::layoutKeepsItsProportionsToTheWindowFont() {
-    QCOMPARE(qApp->devicePixelRatio(), 1.5);
+    QCOMPARE(qApp->devicePixelRatio(), kScale);
     testing::FakeShutdownRequest shutdown;
     ShutdownTimer timer(&localTimeOfDay, &timeSeparator, shutdown);
     MainWindow form(QStringLiteral("Tumblin"), timer);
@@ -44,23 +47,27 @@ void ScaledWindowTest::layoutKeepsItsProportionsToTheWindowFont() {
     // with the layout, at the layout's character heights.
     const QFont windowFont = form.font();
     QVERIFY(QFontInfo(windowFont).family() != QStringLiteral("MS Sans Serif"));
-    QCOMPARE(windowFont.pixelSize(), 11);
+    QCOMPARE(windowFont.pixelSize(), kWindowFont.characterHeight);
     const QFont switchBoxFont = parts.switchGroup->font();
     QVERIFY(QFontInfo(switchBoxFont).family() != QStringLiteral("MS Sans Serif"));
-    QCOMPARE(switchBoxFont.pixelSize(), 16);
+    QCOMPARE(switchBoxFont.pixelSize(), kSwitchGroupFont.characterHeight);
     QVERIFY(switchBoxFont.bold());
     QVERIFY(bitmapStrikeFor(switchBoxFont) == nullptr);
 
     // The labels' text stays about as wide as the layout made room for.
-    QVERIFY(qAbs(parts.hoursLabel->width() - 31) <= 3);
-    QVERIFY(qAbs(parts.minutesLabel->width() - 42) <= 3);
+    QVERIFY(qAbs(parts.hoursLabel->width() - factsOf(ControlId::HoursLabel).place.width) <= 3);
+    QVERIFY(qAbs(parts.minutesLabel->width() - factsOf(ControlId::MinutesLabel).place.width) <= 3);
 
     // On screen, the switch box's red caption is taller than the 12 pixels of the unscaled strike.
     const QImage window = form.grab().toImage();
-    QCOMPARE(window.size(), QSize(506, 182));
+    QCOMPARE(window.size(),
+             QSize(qRound(clientSize().width * kScale), qRound(clientSize().height * kScale)));
     int top = -1;
     int bottom = -1;
-    const QRect captionRow(qRound(240 * 1.5), 0, qRound(96 * 1.5), 30);
+    // The caption's row inside the box's frame, on screen.
+    const LayoutRect box = factsOf(ControlId::SwitchGroup).place;
+    const QRect captionRow(qRound((box.left + 8) * kScale), 0, qRound((box.width - 9) * kScale),
+                           30);
     for (int y = captionRow.top(); y <= captionRow.bottom(); ++y) {
         for (int x = captionRow.left(); x <= captionRow.right(); ++x) {
             const QRgb pixel = window.pixel(x, y);
