@@ -899,20 +899,24 @@ def summarise(startup, idle, steps, sni=None):
             idle_median("tumblin shown_disarmed", "cpu_ms"), peer_shown, floor=floor_shown)
         add(f"idle CPU over {seconds:.0f} s, shown, armed (peer: shown, disarmed)", "ms",
             idle_median("tumblin shown_armed", "cpu_ms"), peer_shown,
-            goal_text="<= 1.1 x floor", floor=floor_shown, floor_goal=1.1)
+            goal_text="<= 1.05 x floor", floor=floor_shown, floor_goal=1.05)
         add(f"X server CPU over {seconds:.0f} s, shown, armed", "ms",
             idle_median("tumblin shown_armed", "x_cpu_ms"),
             idle_median("peer shown_disarmed", "x_cpu_ms"),
             floor=idle_median("floor shown", "x_cpu_ms"))
         add(f"program + X server CPU over {seconds:.0f} s, shown, armed", "ms",
             with_x("tumblin shown_armed"), with_x("peer shown_disarmed"),
-            goal_text="<= 1.1 x floor", floor=with_x("floor shown"), floor_goal=1.1)
+            goal_text="<= 1.05 x floor", floor=with_x("floor shown"), floor_goal=1.05)
         add(f"idle CPU over {seconds:.0f} s, hidden, armed (peer: minimised, disarmed)", "ms",
-            idle_median("tumblin hidden_armed", "cpu_ms"), peer_hidden, floor=floor_hidden)
+            idle_median("tumblin hidden_armed", "cpu_ms"), peer_hidden,
+            goal_text="<= 1.05 x floor", floor=floor_hidden, floor_goal=1.05)
         add(f"X server CPU over {seconds:.0f} s, hidden, armed", "ms",
             idle_median("tumblin hidden_armed", "x_cpu_ms"),
             idle_median("peer hidden_disarmed", "x_cpu_ms"),
             floor=idle_median("floor hidden", "x_cpu_ms"))
+        add(f"program + X server CPU over {seconds:.0f} s, hidden, armed", "ms",
+            with_x("tumblin hidden_armed"), with_x("peer hidden_disarmed"),
+            goal_text="<= 1.05 x floor", floor=with_x("floor hidden"), floor_goal=1.05)
         add(f"program + X server CPU over {seconds:.0f} s, hidden, armed", "ms",
             with_x("tumblin hidden_armed"), with_x("peer hidden_disarmed"),
             floor=with_x("floor hidden"))
@@ -980,28 +984,6 @@ def summarise(startup, idle, steps, sni=None):
                          "tumblin": value, "peer": None, "ratio": None, "floor": None,
                          "floor_ratio": None, "goal": goal, "met": met,
                          "note": "not measured" if key not in report else ""})
-    return rows
-
-
-def armed_floor_rows(idle):
-    """The armed states against the floor's goal of 1.05: tumblin shown and armed, and hidden to
-    the tray and armed, for the program alone and with its X server."""
-    rows = []
-    if not idle:
-        return rows
-    seconds = median(r["floor shown"]["seconds"] for r in idle)
-    for state, floor, title in (("tumblin shown_armed", "floor shown", "shown, armed"),
-                                ("tumblin hidden_armed", "floor hidden", "hidden, armed")):
-        for what, total in (("program", lambda r, n: r[n]["cpu_ms"]),
-                            ("program + X server",
-                             lambda r, n: r[n]["cpu_ms"] + r[n]["x_cpu_ms"])):
-            tumblin = median(total(r, state) for r in idle)
-            reference = median(total(r, floor) for r in idle)
-            ratio = tumblin / reference if reference else None
-            rows.append({"metric": f"{what} CPU over {seconds:.0f} s against the floor's, {title}",
-                         "unit": "ms", "tumblin": tumblin, "peer": None, "ratio": None,
-                         "floor": reference, "floor_ratio": ratio, "goal": "<= 1.05 x floor",
-                         "met": ratio is not None and ratio <= 1.05})
     return rows
 
 
@@ -1204,7 +1186,6 @@ def main():
     # In a Wine desktop on a display of its own, after the session above has gone.
     wine = wine_start(args) if args.wine else None
     rows = summarise(startup, idle, steps, sni)
-    rows += armed_floor_rows(idle)
     rows += allocation_rows(allocations)
     rows += wine_rows(wine)
     load_after = os.getloadavg()[0]
