@@ -49,8 +49,18 @@ sim_clock_start() {
     now_ms=$(date +%s%3N)
     sim_offset_ms=$((start_ms - now_ms))
     sim_clock_write
+    # fontconfig on another clock takes the machine's font caches for stale and, as root, would
+    # write them anew in the system's cache folder, where every program on the real clock then
+    # takes them for stale in turn: on this clock the caches are written to the test's own
+    # folder, listed ahead of the system's configuration so that it is the one written.
+    mkdir -p "$DESKTOP_DIR/font-cache"
+    printf '%s\n' '<?xml version="1.0"?>' '<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">' \
+        "<fontconfig><cachedir>$DESKTOP_DIR/font-cache</cachedir>" \
+        '<include ignore_missing="no">/etc/fonts/fonts.conf</include></fontconfig>' \
+        >"$DESKTOP_DIR/fonts.conf"
     # Fractions in the file are read by the C library's strtod, in the program's locale.
     SIM_ENV=(env LC_NUMERIC=C LD_PRELOAD="$SIM_CLOCK_PPOLL:$sim_clock_lib"
+        FONTCONFIG_FILE="$DESKTOP_DIR/fonts.conf"
         FAKETIME_TIMESTAMP_FILE="$sim_file"
         FAKETIME_NO_CACHE=1
         # AddressSanitizer wants to be the first preloaded library; libfaketime is.
