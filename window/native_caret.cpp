@@ -5,7 +5,6 @@
 
 #include <QBackingStore>
 #include <QEvent>
-#include <QExposeEvent>
 #include <QGuiApplication>
 #include <QPaintDevice>
 #include <QRegion>
@@ -29,12 +28,12 @@ std::unique_ptr<NativeCaret> NativeCaret::create() {
     return std::unique_ptr<NativeCaret>(new NativeCaret(connection));
 }
 
-NativeCaret::NativeCaret(xcb_connection_t* connection) : connection_(connection) {}
+NativeCaret::NativeCaret(xcb_connection_t* connection)
+    : connection_(connection), exposures_([this](const QRegion& exposed, QBackingStore& store) {
+          announceExposed(exposed, store);
+      }) {}
 
 NativeCaret::~NativeCaret() {
-    if (watched_) {
-        watched_->removeEventFilter(this);
-    }
     forget();
     if (gc_ != 0) {
         xcb_free_gc(connection_, gc_);
@@ -106,7 +105,7 @@ bool NativeCaret::take(const QWidget& field, const QRect& area, bool shown) {
         backing->format() != format_ || target != target_) {
         forget();
     }
-    watch(top);
+    exposures_.watch(top);
     backing_ = backing;
     format_ = backing->format();
     fieldArea_ = area;
@@ -149,41 +148,16 @@ void NativeCaret::draw(bool shown) {
     }
 }
 
-void NativeCaret::watch(QWidget* top) {
-    QWindow* handle = top->windowHandle();
-    if (handle == watched_) {
+void NativeCaret::announceExposed(const QRegion& exposed, QBackingStore& store) const {
+    if (looks_[0].pixmap == 0 || looks_[1].pixmap == 0) {
         return;
     }
-    if (watched_) {
-        watched_->removeEventFilter(this);
-    }
-    watched_ = handle;
-    top_ = top;
-    if (handle != nullptr) {
-        handle->installEventFilter(this);
-    }
-}
-
-bool NativeCaret::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::Expose || watched != watched_ || !watched_->isExposed() || !top_ ||
-        looks_[0].pixmap == 0 || looks_[1].pixmap == 0) {
-        return false;
-    }
-    // The region that Qt answers from its copy, right after this. Read though Qt deprecated it:
-    // nothing else tells it before the answer.
-    QT_WARNING_PUSH
-    QT_WARNING_DISABLE_DEPRECATED
-    const QRegion& exposed = static_cast<const QExposeEvent*>(event)->region();
-    QT_WARNING_POP
-    // The copy holds the look Qt painted last, while the window's image has the blinks'.
+    // Qt's copy holds the look it painted last, while the window's image has the blinks'.
     const QRegion area =
         exposed.intersected(QRect(fieldOffset_ + fieldArea_.topLeft(), fieldArea_.size()));
-    QBackingStore* store = top_->backingStore();
-    if (!area.isEmpty() && store != nullptr) {
-        store->beginPaint(area);
-        store->endPaint();
+    if (!area.isEmpty()) {
+        ExposureWatch::announcePainted(store, area);
     }
-    return false;
 }
 
 } // namespace tumblin

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "window/exposure_watch.hpp"
+
 #include <QImage>
-#include <QObject>
 #include <QPoint>
-#include <QPointer>
 #include <QRect>
 #include <array>
 #include <cstdint>
@@ -26,16 +26,14 @@ namespace tumblin {
 // where a paint was announced to it, and answers an Expose from that copy: when the window is
 // exposed, the caret's area is announced as painted just before Qt answers, as the clock's cells
 // do.
-class NativeCaret : public QObject {
+class NativeCaret {
 public:
     // The caret on Qt's xcb connection, or nullptr where the platform is not xcb or the server's
     // images are not laid out as Qt's.
     static std::unique_ptr<NativeCaret> create();
-    ~NativeCaret() override;
+    ~NativeCaret();
     NativeCaret(const NativeCaret&) = delete;
     NativeCaret& operator=(const NativeCaret&) = delete;
-
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
     // Takes the look that `field` has just been painted with in `area` (field coordinates) into
     // the window's image, with the caret (`shown`) or without. False where this window cannot be
@@ -61,13 +59,12 @@ private:
     // The window's image, where it can be drawn to this way.
     static QImage* backingImage(const QWidget& top);
     void release(Look& look);
-    void watch(QWidget* top);
+    void announceExposed(const QRegion& exposed, QBackingStore& store) const;
 
     xcb_connection_t* const connection_;
     std::uint32_t window_ = 0;
     std::uint32_t gc_ = 0;
-    QPointer<QWindow> watched_;
-    QPointer<QWidget> top_;
+    ExposureWatch exposures_;
     QImage* backing_ = nullptr;
     QImage::Format format_ = QImage::Format_Invalid;
     // Where the looks lie: in the field, and in device pixels of the window.

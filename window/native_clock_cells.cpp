@@ -5,7 +5,6 @@
 
 #include <QBackingStore>
 #include <QEvent>
-#include <QExposeEvent>
 #include <QGuiApplication>
 #include <QPaintDevice>
 #include <QPainter>
@@ -33,12 +32,12 @@ std::unique_ptr<NativeClockCells> NativeClockCells::create(Renderer renderer) {
 }
 
 NativeClockCells::NativeClockCells(xcb_connection_t* connection, Renderer renderer)
-    : connection_(connection), renderer_(std::move(renderer)) {}
+    : connection_(connection), renderer_(std::move(renderer)),
+      exposures_([this](const QRegion& exposed, QBackingStore& store) {
+          announceExposed(exposed, store);
+      }) {}
 
 NativeClockCells::~NativeClockCells() {
-    if (watched_) {
-        watched_->removeEventFilter(this);
-    }
     release();
     xcb_flush(connection_);
 }
@@ -63,44 +62,16 @@ void NativeClockCells::release() {
     drawn_.fill(nullptr);
 }
 
-void NativeClockCells::watch(QWidget* top) {
-    QWindow* handle = top->windowHandle();
-    if (handle == watched_) {
-        return;
-    }
-    if (watched_) {
-        watched_->removeEventFilter(this);
-    }
-    watched_ = handle;
-    top_ = top;
-    if (handle != nullptr) {
-        handle->installEventFilter(this);
-    }
-}
-
-bool NativeClockCells::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::Expose || watched != watched_ || !watched_->isExposed() || !top_ ||
-        panelArea_.isEmpty()) {
-        return false;
-    }
-    // The region that Qt answers from its copy, right after this. Read though Qt deprecated it:
-    // nothing else tells it before the answer.
-    QT_WARNING_PUSH
-    QT_WARNING_DISABLE_DEPRECATED
-    const QRegion& exposed = static_cast<const QExposeEvent*>(event)->region();
-    QT_WARNING_POP
+void NativeClockCells::announceExposed(const QRegion& exposed, QBackingStore& store) {
     // Only the exposed part of the panel: an announced area stays pending in Qt until a flush
     // takes it, and every paint of Qt's meanwhile would carry it.
     const QRegion area = exposed.intersected(panelArea_);
-    QBackingStore* store = top_->backingStore();
-    if (!area.isEmpty() && store != nullptr) {
+    if (!area.isEmpty()) {
         writeDrawnCells();
         // The copy of the cells is as the last paint of the whole face left it, while the
         // window's image has every tick's.
-        store->beginPaint(area);
-        store->endPaint();
+        ExposureWatch::announcePainted(store, area);
     }
-    return false;
 }
 
 QImage* NativeClockCells::bind(const QWidget& panel) {
@@ -135,7 +106,7 @@ QImage* NativeClockCells::bind(const QWidget& panel) {
         const std::uint32_t noExposures = 0;
         xcb_create_gc(connection_, gc_, window_, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
         panelArea_ = QRect(offset, panel.size());
-        watch(top);
+        exposures_.watch(top);
     }
     return backing;
 }
@@ -173,7 +144,8 @@ bool NativeClockCells::draw(const QWidget& panel, int cell, const QRect& rect, i
 }
 
 void NativeClockCells::writeDrawnCells() {
-    QBackingStore* store = top_ ? top_->backingStore() : nullptr;
+    QWidget* top = exposures_.top();
+    QBackingStore* store = top != nullptr ? top->backingStore() : nullptr;
     QPaintDevice* device = store != nullptr ? store->paintDevice() : nullptr;
     if (device == nullptr || device->devType() != QInternal::Image) {
         drawn_.fill(nullptr);

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "window/exposure_watch.hpp"
+
 #include <QImage>
-#include <QObject>
 #include <QPoint>
-#include <QPointer>
 #include <QRect>
 #include <array>
 #include <cstdint>
@@ -34,7 +34,7 @@ namespace tumblin {
 //
 // A cell's pixels depend on its own character and, where the next cell's character reaches back
 // into it, on that one too: a picture is kept for each such pair that a tick meets.
-class NativeClockCells : public QObject {
+class NativeClockCells {
 public:
     // Paints, clipped to `cell`'s rectangle (in panel coordinates), what a paint of the whole
     // face leaves there when `cell` shows glyph `glyph` and the next cell `next` (kNoGlyph when
@@ -49,8 +49,6 @@ public:
     ~NativeClockCells();
     NativeClockCells(const NativeClockCells&) = delete;
     NativeClockCells& operator=(const NativeClockCells&) = delete;
-
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
     // Forgets every picture: the glyphs, the colours or the cells' places changed.
     void invalidate();
@@ -85,8 +83,7 @@ private:
     QImage* bind(const QWidget& panel);
     Picture* pictureFor(int cell, const QRect& rect, int glyph, int next, QImage::Format format);
     void release();
-    // Watches the window that `top` is shown in for its exposures.
-    void watch(QWidget* top);
+    void announceExposed(const QRegion& exposed, QBackingStore& store);
 
     xcb_connection_t* const connection_;
     const Renderer renderer_;
@@ -98,8 +95,7 @@ private:
     QPoint offset_;
     // The window watched for its exposures, and the panel's place in it: the cells drawn here lie
     // there, and the rest of it, as Qt painted it, is already in the window's image.
-    QPointer<QWindow> watched_;
-    QPointer<QWidget> top_;
+    ExposureWatch exposures_;
     QRect panelArea_;
     std::array<Picture, kGlyphCount*(kGlyphCount + 1)> pictures_;
     // The cells drawn but not yet written into the window's image: each one's picture and its
