@@ -160,12 +160,7 @@ hide_system_autostart() {
 
 # wait_until SECONDS COMMAND...: runs COMMAND every 50 ms until it succeeds; fails after SECONDS.
 wait_until() {
-    local deadline=$((${EPOCHREALTIME/./} + $1 * 1000000))
-    shift
-    until "$@" >/dev/null 2>&1; do
-        ((${EPOCHREALTIME/./} < deadline)) || return 1
-        sleep 0.05
-    done
+    virtual_display_poll "$@"
 }
 
 # holds SECONDS COMMAND...: COMMAND succeeds now and still does after SECONDS (for "nothing
