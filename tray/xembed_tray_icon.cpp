@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tray/xembed_tray_icon.hpp"
 
+#include "x11/qt_xcb_connection.hpp"
 #include "x11/xcb_images.hpp"
 
 #include <QByteArray>
@@ -10,7 +11,6 @@
 #include <QScreen>
 #include <QStyleHints>
 #include <QSysInfo>
-#include <QtGui/qguiapplication_platform.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -130,11 +130,7 @@ struct XEmbedTrayIcon::Uploaded {
 
 XEmbedTrayIcon* XEmbedTrayIcon::create(const QImage& firstPicture, const QList<QImage>& pictures,
                                        TrayAnimation& order, QObject* parent) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        return nullptr;
-    }
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    xcb_connection_t* connection = qtXcbConnection();
     if (connection == nullptr) {
         return nullptr;
     }

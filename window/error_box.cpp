@@ -2,13 +2,13 @@
 #include "window/error_box.hpp"
 
 #include "timer/error_text.hpp"
+#include "x11/qt_xcb_connection.hpp"
 
 #include <QApplication>
 #include <QEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QWindow>
-#include <QtGui/qguiapplication_platform.h>
 #include <cstdlib>
 #include <cstring>
 #include <xcb/xcb.h>
@@ -34,11 +34,7 @@ xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name) {
 class EmptyCaption : public QObject {
 public:
     void keepOn(QWidget& box) {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-            return;
-        }
-        auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-        connection_ = x11 != nullptr ? x11->connection() : nullptr;
+        connection_ = qtXcbConnection();
         if (connection_ != nullptr) {
             box.installEventFilter(this);
         }

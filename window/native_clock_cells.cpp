@@ -1,17 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "window/native_clock_cells.hpp"
 
+#include "x11/qt_xcb_connection.hpp"
 #include "x11/xcb_images.hpp"
 
 #include <QBackingStore>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QRegion>
 #include <QWidget>
 #include <QWindow>
-#include <QtGui/qguiapplication_platform.h>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -20,11 +19,7 @@
 namespace tumblin {
 
 std::unique_ptr<NativeClockCells> NativeClockCells::create(Renderer renderer) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        return nullptr;
-    }
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    xcb_connection_t* connection = qtXcbConnection();
     if (connection == nullptr || !serverTakesImagesOf(xcb_get_setup(connection), 24)) {
         return nullptr;
     }
