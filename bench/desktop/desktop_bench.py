@@ -344,11 +344,17 @@ class Harness:
                     f"{value['wakeups_per_s']:.1f} wake-ups/s")
             return result
         finally:
-            for instance in reversed(started):
-                instance["probe"].send_signal(signal.SIGTERM)
-            for instance in started:
-                instance["probe"].wait()
-                shutil.rmtree(instance["home"], ignore_errors=True)
+            self.stop_kept(started)
+
+    @staticmethod
+    def stop_kept(started):
+        """Ends the programs started with keep=True, the last started first, and removes their
+        homes."""
+        for instance in reversed(started):
+            instance["probe"].send_signal(signal.SIGTERM)
+        for instance in started:
+            instance["probe"].wait()
+            shutil.rmtree(instance["home"], ignore_errors=True)
 
     def start_caret_floor(self, desktop):
         """The floor reference with the caret blinking in its hours field: the work of a shown,
@@ -453,11 +459,7 @@ class Harness:
                     f"{result[state]['other_threads']} on the others")
             return result
         finally:
-            for instance in reversed(started):
-                instance["probe"].send_signal(signal.SIGTERM)
-            for instance in started:
-                instance["probe"].wait()
-                shutil.rmtree(instance["home"], ignore_errors=True)
+            self.stop_kept(started)
 
     # --- StatusNotifierItem hosts beside the XEmbed tray ----------------------------------
 
